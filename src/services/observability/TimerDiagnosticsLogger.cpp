@@ -1,6 +1,7 @@
 #include "services/observability/TimerDiagnosticsLogger.h"
 
 #include "runtime/Runtime.h"
+#include "services/storage/AtomicFile.h"
 #include "services/storage/PreferencesStore.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -85,17 +85,9 @@ void TimerDiagnosticsLogger::write(const QString &event, const DiagnosticPropert
     QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact);
     line.append('\n');
 
-    QFile file(current);
-    if (file.exists()) {
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(line);
-        return;
-    }
-    QSaveFile fresh(current);
-    if (fresh.open(QIODevice::WriteOnly)) {
-        fresh.write(line);
-        (void)fresh.commit();
-    }
+    // A line that does not fit (a full disk) is dropped whole; the log goes
+    // on with the next line once there is room again.
+    (void)appendToFile(current, line);
 }
 
 bool TimerDiagnosticEmitter::timerDiagnosticsEnabled() const

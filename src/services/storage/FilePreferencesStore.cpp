@@ -1,5 +1,6 @@
 #include "services/storage/FilePreferencesStore.h"
 
+#include "services/storage/AtomicFile.h"
 #include "services/storage/JsonDocument.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace stirwell {
@@ -28,6 +28,7 @@ QString FilePreferencesStore::defaultFilePath()
 
 void FilePreferencesStore::load()
 {
+    removeStaleTemporaryFiles(m_filePath, QDateTime::currentDateTimeUtc());
     QFile file(m_filePath);
     if (!file.exists())
         return;
@@ -67,11 +68,8 @@ void FilePreferencesStore::persist()
     m_lastWriteSucceeded = false;
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
         return;
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
-    m_lastWriteSucceeded = file.commit();
+    m_lastWriteSucceeded =
+        writeFileAtomically(m_filePath, QJsonDocument(toJson()).toJson(QJsonDocument::Indented));
 }
 
 } // namespace stirwell

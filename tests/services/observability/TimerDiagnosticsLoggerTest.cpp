@@ -1,6 +1,7 @@
 #include "runtime/virtual/VirtualRuntime.h"
 #include "services/observability/TimerDiagnosticsLogger.h"
 #include "services/storage/PreferencesStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempXdg.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace stirwell;
+using stirwell::test::FileSizeLimit;
 using stirwell::test::readFile;
 using stirwell::test::writeFile;
 
@@ -140,4 +142,23 @@ TEST_F(TimerDiagnosticsLoggerTest, AnUnwritableDirectoryLosesTheRecordQuietly)
     preferences.setBool(TimerDiagnosticsLogger::kEnabledKey, true);
     blocked.log(QStringLiteral("lost"));
     EXPECT_FALSE(QFile::exists(blocked.logFilePath()));
+}
+
+// On a full disk lines are dropped whole, never torn, and logging resumes
+// when there is room again.
+TEST_F(TimerDiagnosticsLoggerTest, AFullDiskDropsWholeLinesAndLoggingResumes)
+{
+    preferences.setBool(TimerDiagnosticsLogger::kEnabledKey, true);
+    logger.log(QStringLiteral("before"));
+    const QByteArray before = readFile(logger.logFilePath());
+    {
+        FileSizeLimit full(before.size() + 20);
+        logger.log(QStringLiteral("scheduler.countdown_tick"), {{QStringLiteral("remaining_seconds"), QStringLiteral("1200")}});
+        logger.log(QStringLiteral("scheduler.countdown_tick"), {{QStringLiteral("remaining_seconds"), QStringLiteral("1199")}});
+    }
+    EXPECT_EQ(readFile(logger.logFilePath()), before);
+    logger.log(QStringLiteral("after"));
+    const QList<QByteArray> written = lines();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(parse(written[1]).value(QStringLiteral("event")).toString(), QStringLiteral("after"));
 }

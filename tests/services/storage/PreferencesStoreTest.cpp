@@ -1,5 +1,6 @@
 #include "services/storage/DataDirectory.h"
 #include "services/storage/FilePreferencesStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempXdg.h"
 
 #include <QDir>
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 using namespace stirwell;
+using stirwell::test::FileSizeLimit;
 using stirwell::test::readFile;
+using stirwell::test::setModified;
 using stirwell::test::TempXdg;
 using stirwell::test::writeFile;
 
@@ -131,6 +134,45 @@ TEST(FilePreferencesStore, AnUnwritableLocationKeepsValuesInMemory)
     store.setBool(QStringLiteral("flag"), true);
     EXPECT_FALSE(store.lastWriteSucceeded());
     EXPECT_EQ(store.boolValue(QStringLiteral("flag")), true);
+}
+
+// A full disk: every setting and onboarding state written before stays in
+// the file; the change lives in memory and reaches the file with the next
+// change once there is room.
+TEST(FilePreferencesStore, AFullDiskKeepsThePreviousFile)
+{
+    TempXdg xdg;
+    FilePreferencesStore store;
+    store.setBool(QStringLiteral("onboardingCompleted"), true);
+    const QByteArray good = readFile(store.filePath());
+    {
+        FileSizeLimit full(good.size() + 10);
+        store.setString(QStringLiteral("calendarFilePaths"), QString(200, QLatin1Char('x')));
+        EXPECT_FALSE(store.lastWriteSucceeded());
+    }
+    EXPECT_EQ(readFile(store.filePath()), good);
+    EXPECT_EQ(store.stringValue(QStringLiteral("calendarFilePaths")), QString(200, QLatin1Char('x')));
+
+    store.setInt(QStringLiteral("workIntervalMinutes"), 40);
+    EXPECT_TRUE(store.lastWriteSucceeded());
+    FilePreferencesStore reloaded;
+    EXPECT_EQ(reloaded.boolValue(QStringLiteral("onboardingCompleted")), true);
+    EXPECT_EQ(reloaded.stringValue(QStringLiteral("calendarFilePaths")), QString(200, QLatin1Char('x')));
+    EXPECT_EQ(reloaded.intValue(QStringLiteral("workIntervalMinutes")), 40);
+}
+
+TEST(FilePreferencesStore, StaleTemporaryFilesAreRemovedAtStart)
+{
+    TempXdg xdg;
+    const QString path = FilePreferencesStore::defaultFilePath();
+    writeFile(path, R"({"a": 1})");
+    writeFile(path + QStringLiteral(".Ab12Cd"), "{\"par");
+    setModified(path + QStringLiteral(".Ab12Cd"), -7200);
+    writeFile(path + QStringLiteral(".Young1"), "{\"par");
+    FilePreferencesStore store;
+    EXPECT_EQ(store.intValue(QStringLiteral("a")), 1);
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("preferences.json"), QStringLiteral("preferences.json.Young1")}));
 }
 
 TEST(DataDirectory, IsStirwellUnderXdgDataHome)
