@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <limits>
+
 namespace stirwell {
 
 // One day's break counters, keyed by the UTC day key "yyyy-MM-dd".
@@ -22,6 +24,15 @@ struct DailyRecord {
     int extendedBreaksCompleted = 0;
     int snoozesUsed = 0;
     int naturalBreaksDetected = 0;
+
+    // Adds one to a counter, stopping at the largest int instead of wrapping
+    // (a hand-edited file may start a counter there).
+    static void increment(int &counter) { add(counter, 1); }
+    // Adds a non-negative `amount` to a total the same way.
+    static void add(int &total, int amount)
+    {
+        total = amount > std::numeric_limits<int>::max() - total ? std::numeric_limits<int>::max() : total + amount;
+    }
 
     [[nodiscard]] static DailyRecord empty(const QString &date, CommitmentMode mode)
     {

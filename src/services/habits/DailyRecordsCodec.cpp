@@ -30,14 +30,20 @@ const std::array<CounterField, 9> kCounters = {{
     {"naturalBreaksDetected", &DailyRecord::naturalBreaksDetected, false},
 }};
 
-std::optional<int> integerValue(const QJsonValue &value)
+// A counter: a whole number, read as the nearest value a counter can hold
+// (a negative count as 0, one beyond the int range as the largest int), so
+// that a hand-edited extreme neither rejects the whole history nor wraps.
+std::optional<int> counterValue(const QJsonValue &value)
 {
     if (!value.isDouble())
         return std::nullopt;
     const double number = value.toDouble();
-    if (number != std::floor(number) || number < std::numeric_limits<int>::min()
-        || number > std::numeric_limits<int>::max())
+    if (!std::isfinite(number) || number != std::floor(number))
         return std::nullopt;
+    if (number <= 0)
+        return 0;
+    if (number >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
     return static_cast<int>(number);
 }
 
@@ -64,7 +70,7 @@ std::optional<DailyRecord> decodeRecord(const QJsonObject &object, QString *prob
         const QJsonValue value = object.value(QLatin1String(field.key));
         if ((value.isUndefined() || value.isNull()) && !field.required)
             continue;
-        const std::optional<int> number = integerValue(value);
+        const std::optional<int> number = counterValue(value);
         if (!number) {
             *problem = QStringLiteral("\"%1\" is missing or not an integer").arg(QLatin1String(field.key));
             return std::nullopt;

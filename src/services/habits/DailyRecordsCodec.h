@@ -22,8 +22,9 @@ using DailyRecordMap = QMap<QString, DailyRecord>;
 // decode; `error`, when given, then says what and where. Each record needs
 // "date", "sessionsCompleted", "sessionsSkipped", "sessionsDue",
 // "emergencyBypasses" and a known "mode"; the five newer counters may be
-// absent (or null) and read as 0. A counter must be an integral number in
-// the int range. Unknown keys are ignored.
+// absent (or null) and read as 0. A counter must be an integral number; a
+// negative one reads as 0 and one beyond the int range as the largest int.
+// Unknown keys are ignored.
 [[nodiscard]] std::optional<DailyRecordMap> decodeDailyRecords(const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace stirwell

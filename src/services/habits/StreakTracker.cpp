@@ -1,12 +1,12 @@
 #include "services/habits/StreakTracker.h"
 
 #include "runtime/Runtime.h"
+#include "services/storage/AtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include <cmath>
@@ -16,18 +16,6 @@ namespace stirwell {
 namespace {
 
 Q_LOGGING_CATEGORY(lcStreak, "stirwell.habits.records")
-
-bool writeAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 } // namespace
 
@@ -79,6 +67,9 @@ void StreakTracker::load()
     QDir().mkpath(m_directory);
     const QString mainPath = filePath();
     const QString backup = backupPath();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(m_runtime.now() * 1000.0), QTimeZone::utc());
+    removeStaleTemporaryFiles(mainPath, now);
+    removeStaleTemporaryFiles(backup, now);
     const bool mainExists = QFile::exists(mainPath);
     const bool backupExists = QFile::exists(backup);
     if (!mainExists && !backupExists)
@@ -136,12 +127,17 @@ void StreakTracker::save()
         const QByteArray previousBytes = previous.readAll();
         const bool readWhole = previous.error() == QFileDevice::NoError && previousBytes.size() == previous.size();
         previous.close();
-        if (!readWhole || !writeAtomically(backupPath(), previousBytes))
-            qCWarning(lcStreak).noquote() << "could not back up" << kFileName;
+        QString error;
+        if (!readWhole)
+            qCWarning(lcStreak).noquote() << "could not back up" << kFileName << "- it cannot be read whole";
+        else if (!writeFileAtomically(backupPath(), previousBytes, &error))
+            qCWarning(lcStreak).noquote() << "could not back up" << kFileName << "-" << error;
     }
-    m_lastWriteSucceeded = writeAtomically(mainPath, bytes);
+    QString error;
+    m_lastWriteSucceeded = writeFileAtomically(mainPath, bytes, &error);
     if (!m_lastWriteSucceeded)
-        qCWarning(lcStreak).noquote() << "could not write" << kFileName << "- the records stay in memory";
+        qCWarning(lcStreak).noquote() << "could not write" << kFileName << "-" << error
+                                      << "- the records stay in memory and the next change tries again";
 }
 
 QString StreakTracker::todayKey() const
@@ -188,17 +184,17 @@ int StreakTracker::todayDueCount(CommitmentMode mode)
 void StreakTracker::recordCompletion(CommitmentMode mode, BreakType breakType)
 {
     update(mode, [breakType](DailyRecord &record) {
-        ++record.sessionsCompleted;
-        ++record.sessionsDue;
+        DailyRecord::increment(record.sessionsCompleted);
+        DailyRecord::increment(record.sessionsDue);
         switch (breakType) {
         case BreakType::micro:
-            ++record.microBreaksCompleted;
+            DailyRecord::increment(record.microBreaksCompleted);
             break;
         case BreakType::exerciseSnack:
-            ++record.exerciseSnacksCompleted;
+            DailyRecord::increment(record.exerciseSnacksCompleted);
             break;
         case BreakType::extended:
-            ++record.extendedBreaksCompleted;
+            DailyRecord::increment(record.extendedBreaksCompleted);
             break;
         case BreakType::movement:
             break;
@@ -209,28 +205,28 @@ void StreakTracker::recordCompletion(CommitmentMode mode, BreakType breakType)
 void StreakTracker::recordSkip(CommitmentMode mode)
 {
     update(mode, [](DailyRecord &record) {
-        ++record.sessionsSkipped;
-        ++record.sessionsDue;
+        DailyRecord::increment(record.sessionsSkipped);
+        DailyRecord::increment(record.sessionsDue);
     });
 }
 
 void StreakTracker::recordEmergencyBypass(CommitmentMode mode)
 {
     update(mode, [](DailyRecord &record) {
-        ++record.emergencyBypasses;
-        ++record.sessionsSkipped;
-        ++record.sessionsDue;
+        DailyRecord::increment(record.emergencyBypasses);
+        DailyRecord::increment(record.sessionsSkipped);
+        DailyRecord::increment(record.sessionsDue);
     });
 }
 
 void StreakTracker::recordSnooze(CommitmentMode mode)
 {
-    update(mode, [](DailyRecord &record) { ++record.snoozesUsed; });
+    update(mode, [](DailyRecord &record) { DailyRecord::increment(record.snoozesUsed); });
 }
 
 void StreakTracker::recordNaturalBreak(CommitmentMode mode)
 {
-    update(mode, [](DailyRecord &record) { ++record.naturalBreaksDetected; });
+    update(mode, [](DailyRecord &record) { DailyRecord::increment(record.naturalBreaksDetected); });
 }
 
 const DailyRecord *StreakTracker::recordFor(const QDate &utcDate) const
@@ -291,8 +287,8 @@ WeeklyStats StreakTracker::weeklyStats()
     int countedDays = 0;
     for (int offset = 0; offset < 7; ++offset) {
         if (const DailyRecord *record = recordFor(today.addDays(-offset)); record && record->sessionsDue > 0) {
-            stats.completed += record->sessionsCompleted;
-            stats.skipped += record->sessionsSkipped;
+            DailyRecord::add(stats.completed, record->sessionsCompleted);
+            DailyRecord::add(stats.skipped, record->sessionsSkipped);
             complianceSum += record->complianceRate();
             ++countedDays;
         }

@@ -1,6 +1,7 @@
 #include "runtime/virtual/VirtualRuntime.h"
 #include "services/habits/DailyRecordsCodec.h"
 #include "services/habits/StreakTracker.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempXdg.h"
 #include "support/UtcDayCases.h"
 
@@ -9,12 +10,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <limits>
 
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 using namespace stirwell;
+using stirwell::test::FileSizeLimit;
 using stirwell::test::readFile;
 using stirwell::test::writeFile;
 
@@ -379,4 +384,105 @@ TEST_F(StreakTrackerTest, AFailedWriteKeepsTheRecordsAndTheNextSaveRetries)
     const std::optional<DailyRecordMap> saved = decodeDailyRecords(readFile(recordsPath()));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->value(QStringLiteral("2025-03-07")).sessionsCompleted, 3);
+}
+
+// Counters a hand edit left at or beyond the limits of an int, or negative,
+// read as the nearest value a counter can hold; reading alone never rewrites
+// the file, and later outcomes stop at the limit instead of wrapping.
+TEST_F(StreakTrackerTest, ExtremeCountersSaturateInsteadOfWrapping)
+{
+    const QByteArray handEdited = R"({
+        "2025-03-06": {"date": "2025-03-06", "mode": "normal", "sessionsCompleted": 2147483647,
+                       "sessionsSkipped": 0, "sessionsDue": 2147483647, "emergencyBypasses": 0},
+        "2025-03-07": {"date": "2025-03-07", "mode": "normal", "sessionsCompleted": 1e300,
+                       "sessionsSkipped": -5, "sessionsDue": 99999999999, "emergencyBypasses": -2147483649,
+                       "snoozesUsed": 2147483647}})";
+    writeFile(recordsPath(), handEdited);
+    constexpr int kMax = std::numeric_limits<int>::max();
+
+    StreakTracker tracker(runtime, dir.path());
+    EXPECT_TRUE(tracker.loadProblem().isEmpty()) << tracker.loadProblem().toStdString();
+    const DailyRecord today = tracker.todayRecord(CommitmentMode::normal);
+    EXPECT_EQ(today.sessionsCompleted, kMax);
+    EXPECT_EQ(today.sessionsSkipped, 0);
+    EXPECT_EQ(today.sessionsDue, kMax);
+    EXPECT_EQ(today.emergencyBypasses, 0);
+    EXPECT_EQ(tracker.weeklyStats().completed, kMax);
+    EXPECT_EQ(tracker.currentStreak(), 2);
+    EXPECT_EQ(readFile(recordsPath()), handEdited);
+
+    tracker.recordCompletion(CommitmentMode::normal, BreakType::movement);
+    tracker.recordSnooze(CommitmentMode::normal);
+    tracker.recordSkip(CommitmentMode::normal);
+    const DailyRecord after = tracker.todayRecord(CommitmentMode::normal);
+    EXPECT_EQ(after.sessionsCompleted, kMax);
+    EXPECT_EQ(after.sessionsDue, kMax);
+    EXPECT_EQ(after.sessionsSkipped, 1);
+    EXPECT_EQ(after.snoozesUsed, kMax);
+    const std::optional<DailyRecordMap> saved = decodeDailyRecords(readFile(recordsPath()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->value(QStringLiteral("2025-03-07")), after);
+}
+
+// A full disk (the new content does not fit): the records file and its
+// backup keep their last good content, the records stay in memory, and the
+// next change after space returns writes them all.
+TEST_F(StreakTrackerTest, AFullDiskNeverEmptiesTheRecordsOrTheBackup)
+{
+    DailyRecordMap history;
+    for (int day = 1; day <= 30; ++day)
+        history.insert(QStringLiteral("d%1").arg(day), record("2024-01-01", 3, 4));
+    writeRecords(history);
+    writeFile(backupPath(), encodeDailyRecords(history));
+    const QByteArray good = readFile(recordsPath());
+    // Smaller than a file write buffer, so that only the last flush can fail.
+    ASSERT_LT(good.size(), 16384);
+
+    StreakTracker tracker(runtime, dir.path());
+    {
+        FileSizeLimit full(1000);
+        tracker.recordCompletion(CommitmentMode::normal, BreakType::movement);
+        EXPECT_FALSE(tracker.lastWriteSucceeded());
+        tracker.recordSkip(CommitmentMode::normal);
+    }
+    EXPECT_EQ(readFile(recordsPath()), good);
+    EXPECT_EQ(readFile(backupPath()), good);
+    EXPECT_EQ(filesInDir(), (QStringList{QStringLiteral("daily-records.backup.json"),
+                                         QStringLiteral("daily-records.json")}));
+
+    tracker.recordSnooze(CommitmentMode::normal);
+    EXPECT_TRUE(tracker.lastWriteSucceeded());
+    const std::optional<DailyRecordMap> saved = decodeDailyRecords(readFile(recordsPath()));
+    ASSERT_TRUE(saved);
+    const DailyRecord today = saved->value(QStringLiteral("2025-03-07"));
+    EXPECT_EQ(today.sessionsCompleted, 1);
+    EXPECT_EQ(today.sessionsSkipped, 1);
+    EXPECT_EQ(today.snoozesUsed, 1);
+    EXPECT_EQ(saved->size(), 31);
+}
+
+// Temporary files that a killed save left behind go at the next start once
+// they are an hour old; a young one may be another process's save under way.
+TEST_F(StreakTrackerTest, StaleTemporaryFilesOfAKilledSaveAreRemovedAtStart)
+{
+    writeRecords(mapOf({record("2025-03-06", 1, 1)}));
+    // The runtime's clock says 2025-03-07 12:00 UTC.
+    const struct {
+        const char *name;
+        QTime modified;
+    } leftovers[] = {
+        {"daily-records.json.AbC123", QTime(10, 30)},
+        {"daily-records.backup.json.xYz789", QTime(9, 0)},
+        {"daily-records.json.new111", QTime(11, 30)},
+    };
+    for (const auto &leftover : leftovers) {
+        writeFile(path(QLatin1String(leftover.name)), "{\"partial");
+        QFile file(path(QLatin1String(leftover.name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2025, 3, 7), leftover.modified, QTimeZone::utc()),
+                                     QFileDevice::FileModificationTime));
+    }
+    StreakTracker tracker(runtime, dir.path());
+    EXPECT_EQ(filesInDir(),
+              (QStringList{QStringLiteral("daily-records.json"), QStringLiteral("daily-records.json.new111")}));
 }
