@@ -16,12 +16,14 @@
 #include "services/system/NotificationService.h"
 #include "services/system/SoundPlayer.h"
 #include "services/system/SoundService.h"
+#include "services/storage/FilePreferencesStore.h"
 #include "services/storage/PreferencesStore.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <memory>
 
 namespace stirwell::sim {
 
@@ -124,7 +126,16 @@ void runScenario(const Scenario &scenario, const SimulatorOptions &options, QTex
     VirtualRuntime runtime(scenario.start, scenario.calendar);
     Printer printer(runtime, out);
 
-    PreferencesStore preferences;
+    std::unique_ptr<PreferencesStore> preferencesStore;
+    if (options.preferencesFile.isEmpty()) {
+        preferencesStore = std::make_unique<PreferencesStore>();
+    } else {
+        auto fileStore = std::make_unique<FilePreferencesStore>(options.preferencesFile);
+        if (!fileStore->loadProblem().isEmpty())
+            QTextStream(stderr) << "stirwell-sim: " << fileStore->loadProblem() << "\n";
+        preferencesStore = std::move(fileStore);
+    }
+    PreferencesStore &preferences = *preferencesStore;
     preferences.setBool(TimerDiagnosticsLogger::kEnabledKey, true);
     TimerDiagnosticsLogger diagnostics(preferences, runtime, options.dataDirectory);
 

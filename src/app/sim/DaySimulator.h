@@ -13,6 +13,9 @@ struct SimulatorOptions {
     QString dataDirectory;
     // Fixes every random choice; without it the choices are random.
     std::optional<quint32> seed;
+    // Keeps the preferences in this file, as the application keeps its
+    // preferences.json; empty: in memory only.
+    QString preferencesFile;
 };
 
 // Runs a scenario through the real break engine and habit services on

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -15,7 +16,7 @@ namespace {
 int usage(QTextStream &err, const QString &problem)
 {
     err << "stirwell-sim: " << problem << "\n"
-        << "usage: stirwell-sim [--data-dir DIR] [--seed N] SCENARIO_FILE\n";
+        << "usage: stirwell-sim [--data-dir DIR] [--preferences FILE] [--seed N] SCENARIO_FILE\n";
     return 2;
 }
 } // namespace
@@ -27,17 +28,21 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
 
     QString dataDir;
+    QString preferencesFile;
     std::optional<quint32> seed;
     QString scenarioPath;
     const QStringList args = QCoreApplication::arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
-        if (arg == QLatin1String("--data-dir") || arg == QLatin1String("--seed")) {
+        if (arg == QLatin1String("--data-dir") || arg == QLatin1String("--seed")
+            || arg == QLatin1String("--preferences")) {
             if (i + 1 >= args.size())
                 return usage(err, arg + QStringLiteral(" needs a value"));
             const QString value = args[++i];
             if (arg == QLatin1String("--data-dir")) {
                 dataDir = value;
+            } else if (arg == QLatin1String("--preferences")) {
+                preferencesFile = QFileInfo(value).absoluteFilePath();
             } else {
                 bool ok = false;
                 const quint32 n = value.toUInt(&ok);
@@ -75,6 +80,6 @@ int main(int argc, char *argv[])
         err << "stirwell-sim: cannot create the data directory " << dataDir << "\n";
         return 2;
     }
-    runScenario(std::get<Scenario>(parsed), SimulatorOptions{QDir(dataDir).absolutePath(), seed}, out);
+    runScenario(std::get<Scenario>(parsed), SimulatorOptions{QDir(dataDir).absolutePath(), seed, preferencesFile}, out);
     return 0;
 }
