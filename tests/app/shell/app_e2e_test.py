@@ -85,8 +85,14 @@ class Stirwell:
             time.sleep(0.05)
         return False
 
-    def run_again(self, *args):
-        return subprocess.run([BINARY, *args], env=self.env, capture_output=True, text=True, timeout=15)
+    def run_again(self, *args, display=True):
+        """Runs the binary again; without `display`, as from a terminal that
+        has no display at all (a text console, ssh)."""
+        env = dict(self.env)
+        if not display:
+            for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+                env.pop(name, None)
+        return subprocess.run([BINARY, *args], env=env, capture_output=True, text=True, timeout=15)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -156,10 +162,17 @@ class AppTest(RealAppCase):
         self.assertTrue(app.wait_for("-> counting", 5), app.lines)
         self.assertTrue(wait_until(lambda: not any(self.panels())), self.panels())
 
-        # While counting the user's quit is allowed.
-        app.run_again("--quit")
+        # While counting the user's quit is allowed, asked from a terminal
+        # without a display.
+        asked = app.run_again("--quit", display=False)
+        self.assertEqual(asked.returncode, 0, asked.stderr)
+        self.assertIn("asked to quit", asked.stdout)
         self.assertTrue(wait_until(lambda: app.proc.poll() is not None, 5))
         self.assertEqual(app.proc.returncode, 0)
+        # With nothing running, the answer says so, still without a display.
+        alone = app.run_again("--quit", display=False)
+        self.assertEqual(alone.returncode, 1, alone.stderr)
+        self.assertIn("not running", alone.stdout)
 
     def test_the_skip_challenge_is_walked_with_the_keyboard(self):
         app = self.start()
