@@ -10,6 +10,8 @@ Rectangle {
     implicitHeight: content.implicitHeight + 24
     height: implicitHeight
     onVisibleChanged: skip.panelVisibilityChanged(visible)
+    // A panel visible from the start announces it too.
+    Component.onCompleted: if (visible) skip.panelVisibilityChanged(true)
 
     Column {
         id: content
