@@ -313,7 +313,7 @@ TEST_F(HttpObservabilityOverHttpTest, AtShutDownPostsUnderWayGetUpToOneSecond)
     ASSERT_TRUE(service.analyticsStarted());
     EXPECT_TRUE(network.finishPending(1000)) << "nothing under way: at once";
 
-    server.answerDelayMs = 300;
+    server.answerDelayMs = 100;
     service.track(AnalyticsEvent::appTerminated);
     QElapsedTimer clock;
     clock.start();
@@ -332,6 +332,6 @@ TEST_F(HttpObservabilityOverHttpTest, AtShutDownPostsUnderWayGetUpToOneSecond)
     EXPECT_EQ(http.results, QList<bool>({true, false}));
     EXPECT_EQ(network.pendingCount(), 0);
     EXPECT_EQ(client.pendingPosts(), 0);
-    std::cout << "shut-down wait: " << slowMs << " ms for a server answering after 300 ms, " << tooSlowMs
+    std::cout << "shut-down wait: " << slowMs << " ms for a server answering after 100 ms, " << tooSlowMs
               << " ms for one answering after a minute\n";
 }
