@@ -86,8 +86,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("capture-dir"),
                       QStringLiteral("Save a screenshot of every break screen into DIR."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("print-states"),
-                      QStringLiteral("Print every state change, when the tray is ready and when each break screen "
-                                     "shows its first frame, in milliseconds since start.")});
+                      QStringLiteral("Print every state change and tray label, when the tray is ready and when "
+                                     "each break screen shows its first frame, in milliseconds since start.")});
     parser.addOption({QStringLiteral("exit-after-break"), QStringLiteral("Quit once the first break is over.")});
     parser.addOption({QStringLiteral("quit"),
                       QStringLiteral("Ask the running Stirwell to quit (refused while a break is due or under way).")});

@@ -100,9 +100,14 @@ void StirwellApp::launch()
 {
     m_appDelegate.applicationDidFinishLaunching();
     m_tray = std::make_unique<TrayController>(m_menuBarVM, m_scheduler, m_meetingDetector, m_appDelegate);
-    if (m_options.moments)
+    if (m_options.moments) {
         connect(m_tray.get(), &TrayController::trayShown, this,
                 [this] { m_options.moments->print(QStringLiteral("tray ready")); });
+        if (m_options.printStates)
+            connect(m_tray.get(), &TrayController::labelChanged, this, [this](const QString &icon, const QString &text) {
+                m_options.moments->print(QStringLiteral("label %1 \"%2\"").arg(icon, text));
+            });
+    }
     m_tray->start();
     setup();
 }

@@ -38,7 +38,8 @@ struct StirwellOptions {
     // Where screen captures of every overlay state are written (demos);
     // empty: none. Captures make the fades instant.
     QString captureDirectory;
-    // Print each state change on standard output.
+    // Print each state change and each change of the tray's label on
+    // standard output.
     bool printStates = false;
     // Where the tray, state changes and first frames of break screens are
     // stamped (when enabled); null: nowhere. Outlives the application.
