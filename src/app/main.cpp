@@ -27,10 +27,36 @@ QString shareDirectory()
     return QDir::cleanPath(bin.filePath(QStringLiteral("../share/stirwell")));
 }
 
+// `--quit` only talks to the running instance over its local socket: it is
+// answered before any GUI application exists, so it works from a terminal
+// without a display.
+bool asksToQuit(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--quit") == 0)
+            return true;
+    return false;
+}
+
+int askRunningInstanceToQuit(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("stirwell"));
+    if (stirwell::SingleInstance::tell(QByteArrayLiteral("quit"))) {
+        QTextStream(stdout) << "Stirwell has been asked to quit.\n";
+        return 0;
+    }
+    QTextStream(stdout) << "Stirwell is not running.\n";
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (asksToQuit(argc, argv))
+        return askRunningInstanceToQuit(argc, argv);
+
     // Diagnostic stamps count from here (printed only with --print-states).
     stirwell::MomentLog moments;
     // Termination signals are read from a signalfd by the event loop; they
@@ -60,23 +86,17 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("capture-dir"),
                       QStringLiteral("Save a screenshot of every break screen into DIR."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("print-states"),
-                      QStringLiteral("Print every state change, when the tray is ready and when each break screen "
-                                     "shows its first frame, in milliseconds since start.")});
+                      QStringLiteral("Print every state change and tray label, when the tray is ready and when "
+                                     "each break screen shows its first frame, in milliseconds since start.")});
     parser.addOption({QStringLiteral("exit-after-break"), QStringLiteral("Quit once the first break is over.")});
     parser.addOption({QStringLiteral("quit"),
                       QStringLiteral("Ask the running Stirwell to quit (refused while a break is due or under way).")});
     parser.process(app);
-    const bool quitRequest = parser.isSet(QStringLiteral("quit"));
 
     stirwell::SingleInstance instance;
-    if (!instance.claim(quitRequest ? QByteArrayLiteral("quit") : QByteArrayLiteral("activate"))) {
-        QTextStream(stdout) << (quitRequest ? "Stirwell has been asked to quit.\n"
-                                            : "Stirwell is already running; it has been brought forward.\n");
+    if (!instance.claim(QByteArrayLiteral("activate"))) {
+        QTextStream(stdout) << "Stirwell is already running; it has been brought forward.\n";
         return 0;
-    }
-    if (quitRequest) {
-        QTextStream(stdout) << "Stirwell is not running.\n";
-        return 1;
     }
 
     stirwell::SystemRuntime runtime(*scale);

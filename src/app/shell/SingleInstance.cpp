@@ -22,19 +22,23 @@ QString SingleInstance::socketPath()
     return directory + QStringLiteral("/com.stirwell.app.socket");
 }
 
+bool SingleInstance::tell(const QByteArray &request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(500))
+        return false;
+    socket.write(request + '\n');
+    socket.waitForBytesWritten(500);
+    socket.disconnectFromServer();
+    return true;
+}
+
 bool SingleInstance::claim(const QByteArray &request)
 {
     const QString path = socketPath();
-    {
-        QLocalSocket socket;
-        socket.connectToServer(path);
-        if (socket.waitForConnected(500)) {
-            socket.write(request + '\n');
-            socket.waitForBytesWritten(500);
-            socket.disconnectFromServer();
-            return false;
-        }
-    }
+    if (tell(request))
+        return false;
     // Nobody answers: a socket file left by a process that ended is removed.
     QLocalServer::removeServer(path);
     m_server = new QLocalServer(this);

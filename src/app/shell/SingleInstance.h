@@ -20,6 +20,9 @@ public:
     // and was handed `request` ("activate": come forward; "quit": the
     // user asks it to quit, through its quit guard).
     [[nodiscard]] bool claim(const QByteArray &request = QByteArrayLiteral("activate"));
+    // Hands `request` to the running instance, if there is one; true when
+    // one took it. Claims nothing, and needs no display.
+    [[nodiscard]] static bool tell(const QByteArray &request);
     [[nodiscard]] static QString socketPath();
 
 signals:

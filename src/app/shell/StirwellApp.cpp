@@ -26,6 +26,9 @@ IdleDetector::IdleTimeProvider linuxIdleTimeProvider(const Runtime &runtime, Tim
 
 QString appId() { return QStringLiteral("com.stirwell.app"); }
 
+// How long posts under way may hold up the end of the process.
+constexpr int kShutdownGraceMilliseconds = 1000;
+
 } // namespace
 
 StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *parent)
@@ -52,6 +55,13 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
     , m_meetingDetector(runtime, m_preferences, m_meetingSignals.sources(),
                         [this](const QString &token) { return m_walkingMeetingGate.claim(token); }, &m_diagnostics)
     , m_menuBarVM(m_preferences)
+    , m_breakScreens(m_scheduler,
+                     {.presenting = [this] { return m_meetingDetector.currentState().suppressOverlays(); },
+                      .overlayVisible = [this] { return m_appDelegate.isOverlayVisible(); },
+                      .showOverlay = [this] { m_appDelegate.showOverlay(); },
+                      .hideOverlay = [this] { m_appDelegate.hideOverlay(); },
+                      .sendBreakReminder =
+                          [this](BreakType type) { m_notificationService.sendBreakReminder(type); }})
     , m_showOnboarding(!m_preferences.boolValue(kOnboardingCompletedKey).value_or(false))
 {
     auto context = std::make_unique<OverlayPanelContext>(OverlayPanelContext{
@@ -66,16 +76,22 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
                                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")),
                                               rawValue(oldState), rawValue(newState)));
         });
-    // The state-change handler runs after the change, once per change.
+    // The state-change handler runs after the change, once per change, and
+    // after the break screens have followed it.
     connect(&m_scheduler, &BreakScheduler::stateChanged, this, &StirwellApp::schedulerStateChanged,
             Qt::QueuedConnection);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-            [this] { m_appDelegate.applicationWillTerminate(); });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        m_appDelegate.applicationWillTerminate();
+        // "app.terminated" and whatever else is under way get a moment to
+        // reach their endpoints, never more: quitting must stay prompt.
+        (void)m_http.finishPending(kShutdownGraceMilliseconds);
+    });
 }
 
 StirwellApp::~StirwellApp()
 {
     m_tray.reset();
+    m_streakFollower.reset();
     m_scheduler.onQuietHoursChanged = {};
     m_scheduler.upcomingMeetingProvider = {};
 }
@@ -84,9 +100,14 @@ void StirwellApp::launch()
 {
     m_appDelegate.applicationDidFinishLaunching();
     m_tray = std::make_unique<TrayController>(m_menuBarVM, m_scheduler, m_meetingDetector, m_appDelegate);
-    if (m_options.moments)
+    if (m_options.moments) {
         connect(m_tray.get(), &TrayController::trayShown, this,
                 [this] { m_options.moments->print(QStringLiteral("tray ready")); });
+        if (m_options.printStates)
+            connect(m_tray.get(), &TrayController::labelChanged, this, [this](const QString &icon, const QString &text) {
+                m_options.moments->print(QStringLiteral("label %1 \"%2\"").arg(icon, text));
+            });
+    }
     m_tray->start();
     setup();
 }
@@ -130,9 +151,11 @@ void StirwellApp::setup()
     m_notificationService.requestPermission();
     m_scheduler.onQuietHoursChanged = [&wiring](bool inside) { wiring.quietHoursChanged(inside); };
 
+    // The label's streak follows every recorded outcome and the change of day.
+    m_streakFollower = std::make_unique<StreakFollower>(m_runtime, m_scheduler,
+                                                        [this](int days) { m_menuBarVM.setStreakDays(days); });
     if (!m_showOnboarding) {
         applyStoredSettingsAndStart(m_preferences, m_runtime, m_scheduler, {});
-        m_menuBarVM.setStreakDays(m_scheduler.getStreakDays());
     } else {
         m_appDelegate.showOnboarding([this](CommitmentMode mode) { completeOnboarding(mode); });
     }
@@ -150,25 +173,13 @@ void StirwellApp::schedulerStateChanged(BreakState, BreakState)
 {
     // Use the state current now: the handler runs after the change.
     const BreakState state = m_scheduler.state();
-    const bool presenting = m_meetingDetector.currentState().suppressOverlays();
     if (isOverlayVisible(state)) {
-        if (!m_appDelegate.isOverlayVisible()) {
-            if (presenting)
-                m_notificationService.sendBreakReminder(m_scheduler.currentBreakType());
-            else
-                m_appDelegate.showOverlay();
-        }
-        if (state == BreakState::completed) {
+        if (state == BreakState::completed)
             m_sawCompletion = true;
-            m_menuBarVM.setStreakDays(m_scheduler.getStreakDays());
-        }
         if (!m_options.captureDirectory.isEmpty())
             captureOverlay(state);
-    } else {
-        if (m_appDelegate.isOverlayVisible())
-            m_appDelegate.hideOverlay();
-        if (m_options.exitAfterBreak && state == BreakState::counting && m_sawCompletion)
-            QCoreApplication::quit();
+    } else if (m_options.exitAfterBreak && state == BreakState::counting && m_sawCompletion) {
+        QCoreApplication::quit();
     }
 }
 

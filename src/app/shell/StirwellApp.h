@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/BreakScreenRouter.h"
+#include "app/core/StreakFollower.h"
 #include "app/shell/AppDelegate.h"
 #include "features/menubar/MenuBarVM.h"
 #include "platform/linux/LinuxMeetingSignals.h"
@@ -36,7 +38,8 @@ struct StirwellOptions {
     // Where screen captures of every overlay state are written (demos);
     // empty: none. Captures make the fades instant.
     QString captureDirectory;
-    // Print each state change on standard output.
+    // Print each state change and each change of the tray's label on
+    // standard output.
     bool printStates = false;
     // Where the tray, state changes and first frames of break screens are
     // stamped (when enabled); null: nowhere. Outlives the application.
@@ -73,8 +76,8 @@ public:
     [[nodiscard]] bool showOnboarding() const { return m_showOnboarding; }
 
 private:
-    // What the overlay does when the engine's state changes (after the
-    // change, with the values current then).
+    // After the break screens have followed a change of the engine's state:
+    // captures and the demo exit.
     void schedulerStateChanged(BreakState, BreakState);
     void captureOverlay(BreakState state);
     void completeOnboarding(CommitmentMode mode);
@@ -102,6 +105,8 @@ private:
     MeetingDetector m_meetingDetector;
     MenuBarVM m_menuBarVM;
     std::unique_ptr<TrayController> m_tray;
+    BreakScreenRouter m_breakScreens;
+    std::unique_ptr<StreakFollower> m_streakFollower;
     bool m_showOnboarding;
     bool m_setupComplete = false;
     bool m_sawCompletion = false;

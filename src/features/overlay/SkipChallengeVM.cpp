@@ -14,7 +14,16 @@ SkipChallengeVM::SkipChallengeVM(OverlayVM &overlay, BreakScheduler &scheduler, 
     , m_preferences(preferences)
     , m_showExplanation(!preferences.boolValue(kHasSeenExplanationKey).value_or(false))
 {
-    connect(&overlay, &OverlayVM::changed, this, &SkipChallengeVM::changed);
+    connect(&overlay, &OverlayVM::changed, this, [this] {
+        redrawn();
+        emit changed();
+    });
+}
+
+void SkipChallengeVM::redrawn()
+{
+    if (m_explanationShown)
+        m_showExplanation = false;
 }
 
 QString SkipChallengeVM::buttonLabel() const { return stirwell::buttonLabel(m_overlay.skipTier()); }
@@ -56,8 +65,23 @@ bool SkipChallengeVM::showTypingChallenge() const { return !m_overlay.typingChal
 
 void SkipChallengeVM::explanationShown()
 {
+    if (!m_showExplanation)
+        return;
+    m_explanationShown = true;
     if (!m_preferences.boolValue(kHasSeenExplanationKey).value_or(false))
         m_preferences.setBool(kHasSeenExplanationKey, true);
+}
+
+void SkipChallengeVM::panelVisibilityChanged(bool visible)
+{
+    if (visible) {
+        explanationShown();
+        return;
+    }
+    if (!m_explanationShown || !m_showExplanation)
+        return;
+    redrawn();
+    emit changed();
 }
 
 bool SkipChallengeVM::skip()

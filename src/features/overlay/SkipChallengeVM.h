@@ -36,9 +36,9 @@ public:
 
     [[nodiscard]] QString buttonLabel() const;
     [[nodiscard]] QString tint() const;
-    // Decided when the panel is built: a panel that shows the explanation
-    // keeps it for its whole life, so it can be read; later panels never
-    // show it again.
+    // Until it has been shown once: the panel that shows it keeps it until
+    // the panel is next redrawn (what it shows changes, or it is hidden);
+    // from then on it is never shown again, in this panel or any later one.
     [[nodiscard]] bool showExplanation() const { return m_showExplanation; }
     [[nodiscard]] bool showStreakAtRisk() const;
     [[nodiscard]] QString streakAtRiskText() const;
@@ -48,6 +48,9 @@ public:
 
     // The explanation row has been shown: remembered for good.
     Q_INVOKABLE void explanationShown();
+    // The panel was shown or hidden: showing it shows the explanation (when
+    // due); hiding it after that is a redraw.
+    Q_INVOKABLE void panelVisibilityChanged(bool visible);
     // Checks the challenge and, when met, confirms the skip with the engine.
     // Returns whether the break was skipped.
     Q_INVOKABLE bool skip();
@@ -59,7 +62,11 @@ private:
     OverlayVM &m_overlay;
     BreakScheduler &m_scheduler;
     PreferencesStore &m_preferences;
+    // The panel's next redraw drops the explanation row.
+    void redrawn();
+
     bool m_showExplanation;
+    bool m_explanationShown = false;
 };
 
 } // namespace stirwell

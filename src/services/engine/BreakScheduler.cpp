@@ -110,6 +110,7 @@ void BreakScheduler::clearAllPauseState()
 {
     clearPauseReasons();
     m_stateBeforePause.reset();
+    m_reasonsThisPause.clear();
     clearPendingAutoResume();
 }
 

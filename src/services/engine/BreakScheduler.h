@@ -208,6 +208,10 @@ signals:
     void escalationTimeRemainingChanged(double seconds);
     void pauseReasonsChanged();
     void pauseAutoResumeDateChanged();
+    // An outcome (completion, skip, bypass, snooze, natural break) has just
+    // been recorded in today's record: what is derived from the records,
+    // such as the streak, may have changed.
+    void outcomeRecorded();
 
 private:
     struct PendingAutoResume {
@@ -236,10 +240,20 @@ private:
     void markBreakTypeCadenceSatisfied(const QString &source);
     void runBreakLoop();
     void resumeBreakTimer();
+    // An absence long enough to restart the work interval restarts the
+    // cadence of exercise snacks and extended breaks too, as a fresh start.
+    void restartBreakTypeCadence();
+    // Time away while the break runs is the break itself. `frozenSeconds`
+    // is how long the break timer stood still (the machine slept).
+    void countAbsenceAsBreak(double frozenSeconds);
+    // The user came back from an absence beyond the credit cap that was
+    // noticed before it grew that long: the cadence and a counting work
+    // interval start afresh.
+    void freshStartAfterAbsence(double awaySeconds);
 
     // Idle and natural breaks
     void startIdleMonitor();
-    void handleNaturalBreak(double idleSeconds);
+    void handleNaturalBreak(double idleSeconds, double frozenSeconds = 0);
     void recordNaturalBreakCredit(double awaySeconds);
     [[nodiscard]] bool qualifiesForNaturalBreakCredit(double seconds) const;
 
@@ -260,6 +274,9 @@ private:
     void clearPendingAutoResume();
     void evaluateQuietHours();
     void restartQuietHoursMonitor();
+    // After a bypass: a quiet-hours window still in force holds the engine
+    // again at once.
+    void reassertQuietHours();
     [[nodiscard]] bool shouldDeferForUpcomingMeeting() const;
     void deferCountdownForMeeting();
 
@@ -318,6 +335,9 @@ private:
     double m_lastExtendedBreakTime;
     std::optional<double> m_lastBreakCompletionTime;
     std::optional<double> m_pauseStartTime;
+    // Every reason the current pause has held, to tell time away (a screen
+    // lock, a sleep, quiet hours) from time at the desk.
+    std::set<PauseReason> m_reasonsThisPause;
     std::optional<PendingAutoResume> m_pendingAutoResume;
     QuietHoursConfig m_quietHoursConfig;
     bool m_quietHoursActive = false;

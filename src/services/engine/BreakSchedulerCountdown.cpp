@@ -159,6 +159,15 @@ void BreakScheduler::markBreakTypeCadenceSatisfied(const QString &source)
     logTimerDiagnostic(QStringLiteral("scheduler.break_type_cadence_satisfied"), {{QStringLiteral("source"), source}});
 }
 
+void BreakScheduler::restartBreakTypeCadence()
+{
+    const double t = now();
+    m_lastExerciseSnackTime = t;
+    m_lastExtendedBreakTime = t;
+    logTimerDiagnostic(QStringLiteral("scheduler.break_type_cadence_restarted"),
+                       {{QStringLiteral("reason"), QStringLiteral("beyond_natural_break_credit_cap")}});
+}
+
 // Break timer ---------------------------------------------------------------------
 
 void BreakScheduler::startBreakTimer()
@@ -217,6 +226,7 @@ void BreakScheduler::completeBreak()
     m_snoozeBudget.regenerate();
     const DailyRecord record = m_streakTracker.todayRecord(m_currentMode);
     m_dashboardSync.syncToday(record, 0);
+    emit outcomeRecorded();
 
     m_celebrationTask = m_runtime.after(kCelebrationPause, [this] { startCounting(); });
 }
@@ -232,8 +242,12 @@ void BreakScheduler::startIdleMonitor()
         double previousPoll;
         std::optional<double> lastReport; // none: the first poll is reported
         bool away = false;
+        // While away: when the absence began, and whether its evaluation
+        // already treated it as beyond the credit cap.
+        double awaySince = 0;
+        bool restartedForAbsence = false;
     };
-    auto poll = std::make_shared<Poll>(Poll{now(), std::nullopt, false});
+    auto poll = std::make_shared<Poll>(Poll{now(), std::nullopt, false, 0, false});
     m_idleMonitorTask = m_runtime.every(kIdlePollPeriod, [this, poll] {
         if (m_state == BreakState::paused || m_state == BreakState::completed)
             return;
@@ -257,6 +271,13 @@ void BreakScheduler::startIdleMonitor()
                                    {{QStringLiteral("idle_seconds"), diagnosticSecondsString(idle)},
                                     {QStringLiteral("threshold_seconds"), diagnosticSecondsString(threshold)}});
                 poll->away = false;
+                // Away longer than the credit cap without a pause (idle all
+                // night, the screen never locked): the user comes back to a
+                // fresh start, as after a long lock. Only the first part of
+                // the absence was evaluated, when it reached the threshold.
+                const double absence = t - idle - poll->awaySince;
+                if (absence > kNaturalBreakCreditCap && !poll->restartedForAbsence)
+                    freshStartAfterAbsence(absence);
             }
             return;
         }
@@ -266,18 +287,31 @@ void BreakScheduler::startIdleMonitor()
                                 {QStringLiteral("wall_clock_gap_seconds"), diagnosticSecondsString(gap)},
                                 {QStringLiteral("threshold_seconds"), diagnosticSecondsString(threshold)}});
             // One absence is evaluated once; the next waits for the user to
-            // come back and leave again.
-            handleNaturalBreak(std::max(idle, gap));
+            // come back and leave again. The timers stood still for as long
+            // as the poll was late (the machine slept).
+            const double absence = std::max(idle, gap);
+            handleNaturalBreak(absence, std::max(0.0, gap - kIdlePollPeriod));
             poll->away = true;
+            poll->awaySince = t - absence;
+            poll->restartedForAbsence = absence > kNaturalBreakCreditCap;
         }
     });
 }
 
-void BreakScheduler::handleNaturalBreak(double idleSeconds)
+void BreakScheduler::handleNaturalBreak(double idleSeconds, double frozenSeconds)
 {
     const DiagnosticProperties idleProperty = {{QStringLiteral("idle_seconds"), diagnosticSecondsString(idleSeconds)}};
     logTimerDiagnostic(QStringLiteral("scheduler.natural_break_evaluated"), idleProperty);
     const BreakState previous = m_state;
+
+    if (previous == BreakState::breakActive) {
+        // The break tells the user to step away: doing so is the break, not
+        // a reason to end it uncounted.
+        countAbsenceAsBreak(frozenSeconds);
+        if (idleSeconds > kNaturalBreakCreditCap)
+            restartBreakTypeCadence();
+        return;
+    }
 
     if (previous == BreakState::counting && elapsedCurrentCountdownSeconds() < kNaturalBreakMinimumElapsed) {
         DiagnosticProperties properties = idleProperty;
@@ -299,6 +333,7 @@ void BreakScheduler::handleNaturalBreak(double idleSeconds)
         DiagnosticProperties properties = idleProperty;
         properties.insert(QStringLiteral("reason"), QStringLiteral("beyond_natural_break_credit_cap"));
         logTimerDiagnostic(QStringLiteral("scheduler.natural_break_reset_without_credit"), properties);
+        restartBreakTypeCadence();
         startCounting();
         return;
     }
@@ -318,6 +353,31 @@ void BreakScheduler::recordNaturalBreakCredit(double awaySeconds)
     m_notificationService.sendNaturalBreakDetected(minutes);
     track(AnalyticsEvent::breakNaturalDetected, {{AnalyticsProperty::awayDurationBucket, durationBucket(awaySeconds)}});
     m_streakTracker.recordNaturalBreak(m_currentMode);
+    emit outcomeRecorded();
+}
+
+void BreakScheduler::countAbsenceAsBreak(double frozenSeconds)
+{
+    logTimerDiagnostic(QStringLiteral("scheduler.break_absence_counted"),
+                       {{QStringLiteral("frozen_seconds"), diagnosticSecondsString(frozenSeconds)}});
+    if (frozenSeconds <= 0)
+        return; // the break timer ran through it: the break ends at its normal end
+    if (frozenSeconds >= m_breakTimeRemaining) {
+        setBreakTimeRemaining(0); // the absence outlasted the break
+        completeBreak();
+        return;
+    }
+    setBreakTimeRemaining(m_breakTimeRemaining - frozenSeconds);
+}
+
+void BreakScheduler::freshStartAfterAbsence(double awaySeconds)
+{
+    logTimerDiagnostic(QStringLiteral("scheduler.absence_reset_without_credit"),
+                       {{QStringLiteral("away_seconds"), diagnosticSecondsString(awaySeconds)},
+                        {QStringLiteral("reason"), QStringLiteral("beyond_natural_break_credit_cap")}});
+    restartBreakTypeCadence();
+    if (m_state == BreakState::counting)
+        startCounting();
 }
 
 bool BreakScheduler::qualifiesForNaturalBreakCredit(double seconds) const

@@ -165,6 +165,7 @@ void BreakScheduler::snooze()
     m_snoozeBudget.configure(m_currentMode);
     (void)m_snoozeBudget.useSnooze();
     m_streakTracker.recordSnooze(m_currentMode);
+    emit outcomeRecorded();
     const int remaining = m_snoozeBudget.snoozesRemaining();
     track(AnalyticsEvent::breakSnoozed, {{AnalyticsProperty::snoozesRemaining, QString::number(remaining)}});
     logTimerDiagnostic(QStringLiteral("scheduler.snoozed"),
@@ -180,6 +181,7 @@ void BreakScheduler::confirmSkip(CommitmentMode mode)
         return;
     const SkipTier tier = m_skipFriction.recordSkip();
     m_streakTracker.recordSkip(mode);
+    emit outcomeRecorded();
     const QString breaks = boolString(breaksStreak(tier));
     track(AnalyticsEvent::breakSkipped, {{AnalyticsProperty::mode, rawValue(mode)},
                                          {AnalyticsProperty::skipTier, reportedName(tier)},
@@ -196,15 +198,19 @@ void BreakScheduler::emergencyBypass(CommitmentMode mode)
 {
     clearAllPauseState();
     m_streakTracker.recordEmergencyBypass(mode);
+    emit outcomeRecorded();
     track(AnalyticsEvent::breakEmergencyBypass, {{AnalyticsProperty::mode, rawValue(mode)}});
     logTimerDiagnostic(QStringLiteral("scheduler.emergency_bypass"), {{QStringLiteral("mode"), rawValue(mode)}});
     if (!m_isActive) {
         // Before start() nothing runs; the engine only leaves its pause.
         transition(BreakState::counting);
-        return;
+    } else {
+        resetToCounting();
+        startIdleMonitor();
     }
-    resetToCounting();
-    startIdleMonitor();
+    // The bypass ends this break or pause, not the night: quiet hours still
+    // in force hold the engine again.
+    reassertQuietHours();
 }
 
 } // namespace stirwell

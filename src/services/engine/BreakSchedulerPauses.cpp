@@ -30,6 +30,9 @@ constexpr int kExtendedBreakMeetingMinutes = 60;
 void BreakScheduler::pause(PauseReason reason)
 {
     const BreakState previous = m_state;
+    if (previous != BreakState::paused)
+        m_reasonsThisPause.clear();
+    m_reasonsThisPause.insert(reason);
     insertPauseReason(reason);
     track(AnalyticsEvent::breakPaused, {{AnalyticsProperty::pauseReason, rawValue(reason)}});
     logTimerDiagnostic(QStringLiteral("scheduler.pause_requested"),
@@ -70,8 +73,16 @@ void BreakScheduler::resume(PauseReason reason)
     }
 
     const BreakState previous = m_stateBeforePause.value_or(BreakState::counting);
+    // A locked screen or a sleeping machine means the user was away; so do
+    // quiet hours (the end of the working day). A meeting or a pause the
+    // user asked for says nothing of where they were: what the breaks owed
+    // stays owed.
+    const bool userWasAway = m_reasonsThisPause.contains(PauseReason::screenLock)
+        || m_reasonsThisPause.contains(PauseReason::systemSleep);
+    const bool timeAway = userWasAway || m_reasonsThisPause.contains(PauseReason::quietHours);
     m_stateBeforePause.reset();
     m_pauseStartTime.reset();
+    m_reasonsThisPause.clear();
     const DiagnosticProperties restoring = {{QStringLiteral("restoring_state"), rawValue(previous)},
                                             {QStringLiteral("pause_duration_seconds"), durationText}};
 
@@ -79,10 +90,28 @@ void BreakScheduler::resume(PauseReason reason)
         // A pause that ends before start() returns the engine to where it
         // stood, counting with no job; start() begins the work.
         transition(BreakState::counting);
+    } else if (previous == BreakState::breakActive && userWasAway && pauseDuration >= kNaturalBreakThreshold) {
+        // Locked or asleep during the break, long enough to count as time
+        // away: that was the break. It goes on to its normal end, or ends
+        // now when the absence outlasted it.
+        logTimerDiagnostic(QStringLiteral("scheduler.resume_break_absence"), restoring);
+        if (transition(BreakState::breakActive)) {
+            if (pauseDuration >= m_breakTimeRemaining) {
+                setBreakTimeRemaining(0);
+                completeBreak();
+            } else {
+                setBreakTimeRemaining(m_breakTimeRemaining - pauseDuration);
+                resumeBreakTimer();
+            }
+        }
+        if (pauseDuration > kNaturalBreakCreditCap)
+            restartBreakTypeCadence();
     } else if (pauseDuration > kNaturalBreakCreditCap) {
         DiagnosticProperties properties = restoring;
         properties.insert(QStringLiteral("reason"), QStringLiteral("beyond_natural_break_credit_cap"));
         logTimerDiagnostic(QStringLiteral("scheduler.resume_reset_without_credit"), properties);
+        if (timeAway)
+            restartBreakTypeCadence();
         startCounting();
         startIdleMonitor();
         return;
@@ -199,6 +228,19 @@ void BreakScheduler::evaluateQuietHours()
         resume(PauseReason::quietHours);
     if (onQuietHoursChanged)
         onQuietHoursChanged(inside);
+}
+
+void BreakScheduler::reassertQuietHours()
+{
+    if (!m_quietHoursActive)
+        return;
+    if (!m_quietHoursConfig.containsHour(m_runtime.calendar().hourOfDay(clockNow()))) {
+        evaluateQuietHours(); // the window ended meanwhile: an ordinary edge
+        return;
+    }
+    logTimerDiagnostic(QStringLiteral("scheduler.quiet_hours_reasserted"),
+                       {{QStringLiteral("quiet_hours_active"), boolString(true)}});
+    pause(PauseReason::quietHours);
 }
 
 void BreakScheduler::restartQuietHoursMonitor()

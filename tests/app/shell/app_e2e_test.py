@@ -6,6 +6,7 @@ quit guard, termination signals, a single instance, and the first-launch
 window. Keys are sent with xdotool,
 windows are inspected with xwininfo. Needs a session bus (run it inside
 scripts/with-test-env.sh)."""
+import datetime
 import json
 import os
 import re
@@ -85,8 +86,14 @@ class Stirwell:
             time.sleep(0.05)
         return False
 
-    def run_again(self, *args):
-        return subprocess.run([BINARY, *args], env=self.env, capture_output=True, text=True, timeout=15)
+    def run_again(self, *args, display=True):
+        """Runs the binary again; without `display`, as from a terminal that
+        has no display at all (a text console, ssh)."""
+        env = dict(self.env)
+        if not display:
+            for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+                env.pop(name, None)
+        return subprocess.run([BINARY, *args], env=env, capture_output=True, text=True, timeout=15)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -156,10 +163,17 @@ class AppTest(RealAppCase):
         self.assertTrue(app.wait_for("-> counting", 5), app.lines)
         self.assertTrue(wait_until(lambda: not any(self.panels())), self.panels())
 
-        # While counting the user's quit is allowed.
-        app.run_again("--quit")
+        # While counting the user's quit is allowed, asked from a terminal
+        # without a display.
+        asked = app.run_again("--quit", display=False)
+        self.assertEqual(asked.returncode, 0, asked.stderr)
+        self.assertIn("asked to quit", asked.stdout)
         self.assertTrue(wait_until(lambda: app.proc.poll() is not None, 5))
         self.assertEqual(app.proc.returncode, 0)
+        # With nothing running, the answer says so, still without a display.
+        alone = app.run_again("--quit", display=False)
+        self.assertEqual(alone.returncode, 1, alone.stderr)
+        self.assertIn("not running", alone.stdout)
 
     def test_the_skip_challenge_is_walked_with_the_keyboard(self):
         app = self.start()
@@ -186,6 +200,35 @@ class AppTest(RealAppCase):
             except (OSError, ValueError):
                 return None
         self.assertTrue(wait_until(lambda: skips() == 1), f"skips counted: {skips()}")
+
+    def test_the_tray_label_follows_a_bypass_that_breaks_the_streak(self):
+        # Three compliant days, today's one break among them: a 3-day streak.
+        today = datetime.datetime.now(datetime.timezone.utc).date()
+        records = {}
+        for days_ago, done in ((2, 5), (1, 4), (0, 1)):
+            day = (today - datetime.timedelta(days=days_ago)).isoformat()
+            records[day] = {"date": day, "mode": "normal", "sessionsCompleted": done, "sessionsDue": done,
+                            "sessionsSkipped": 0, "emergencyBypasses": 0}
+        os.makedirs(f"{self.home}/data/Stirwell", exist_ok=True)
+        with open(f"{self.home}/data/Stirwell/daily-records.json", "w") as f:
+            json.dump(records, f)
+        app = self.start(prefs=dict(BREAK_SOON, menuBarDisplayStyle="minimal"))
+        self.assertTrue(app.wait_for('label figure.walk "3d"', 10), app.lines)
+        self.assertTrue(app.wait_for("-> nudge", 40), app.lines)
+        self.assertTrue(wait_until(lambda: all(len(p) == 1 for p in self.panels())), self.panels())
+        window = self.display.xdotool("search", "--name", "Stirwell break").stdout.split()[0]
+        self.display.xdotool("windowfocus", "--sync", window)
+        # The bypass counts as a skipped break: 1 of 2 today ends the streak,
+        # and the label says so as soon as the countdown is back.
+        self.display.xdotool("key", "ctrl+alt+q")
+        self.assertTrue(app.wait_for("-> counting", 5), app.lines)
+
+        def labels_since_counting():
+            lines = list(app.lines)
+            start = next(i for i, line in enumerate(lines) if "-> counting" in line)
+            return [line.split(" [t=")[0] for line in lines[start:] if line.startswith("label ")]
+        self.assertTrue(wait_until(lambda: labels_since_counting()), app.lines)
+        self.assertEqual(labels_since_counting()[-1], 'label figure.walk ""', app.lines)
 
     def test_termination_signal_during_a_break_ends_promptly_with_files_intact(self):
         app = self.start()

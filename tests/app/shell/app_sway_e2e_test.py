@@ -264,11 +264,16 @@ class SwayAppTest(unittest.TestCase):
         self.assert_skips_counted(1)
 
         # The second asks to type a phrase after a 12 s wait: Tab to the
-        # field, type, Return.
+        # field and type it. Return in the field does nothing by itself;
+        # Tab to the button and Space confirm.
         self.wait_for_state("nudge", 40, occurrence=2)
         self.assert_one_panel_per_output()
         self.wait_out_skip_wait(12)
         self.session.type_keys("-k", "Tab", "-k", "Tab", "-k", "Tab", "skip", "-k", "Return")
+        time.sleep(0.5)
+        self.assertEqual(app.count("-> counting"), 1, app.report())
+        self.assertEqual(self.app.preference("skipFrictionCount"), 1, app.report())
+        self.session.type_keys("-k", "Tab", "-k", "space")
         self.wait_for_state("counting", 5, occurrence=2)
         self.assert_panels_gone()
         self.assert_skips_counted(2)

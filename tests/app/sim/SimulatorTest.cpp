@@ -88,9 +88,9 @@ TEST(Simulator, AnOrdinaryDayReadsAsOne)
              "09:57:00 nudge -> counting movement 600s",       // snoozed for ten minutes
              "sound message",                                  // the nudge cue
              "notification \"Natural Break Detected\"",        // fifteen minutes away from the desk
-             "12:30:00 ",                                      // screen locked over lunch ...
-             " -> paused ",
-             "13:15:00 paused -> counting",                    // ... and the countdown starts afresh
+             "12:30:00 breakActive -> paused extended",        // screen locked over lunch during a break ...
+             "13:15:00 breakActive -> completed extended 0s",  // ... which the time away completed
+             "13:15:02 completed -> counting",                 // and the countdown starts afresh
              "15:00:00 counting -> breakActive movement 180s", // a break started at once
              "dashboard upload 2026-06-02",
          })

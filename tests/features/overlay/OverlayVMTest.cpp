@@ -308,6 +308,31 @@ TEST_F(SkipChallengeTest, ExplanationIsShownOncePanelAndThenNeverAgain)
     EXPECT_EQ(engine.preferences.boolValue(SkipChallengeVM::kHasSeenExplanationKey), true);
     SkipChallengeVM later(vm, *engine.scheduler, engine.preferences);
     EXPECT_FALSE(later.showExplanation());
+    // The next redraw of the panel that showed it (here: a letter typed)
+    // does not show it again.
+    int redraws = 0;
+    QObject::connect(&first, &SkipChallengeVM::changed, [&redraws] { ++redraws; });
+    vm.setTypingInput(QStringLiteral("s"));
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(first.showExplanation());
+    first.panelVisibilityChanged(true);
+    EXPECT_FALSE(first.showExplanation());
+}
+
+TEST_F(SkipChallengeTest, ExplanationIsNotShownAgainWhenThePanelComesBack)
+{
+    prepareAt(0, 0);
+    SkipChallengeVM panel(vm, *engine.scheduler, engine.preferences);
+    panel.panelVisibilityChanged(true);
+    EXPECT_TRUE(panel.showExplanation());
+    int redraws = 0;
+    QObject::connect(&panel, &SkipChallengeVM::changed, [&redraws] { ++redraws; });
+    panel.panelVisibilityChanged(false);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_FALSE(panel.showExplanation());
+    panel.panelVisibilityChanged(true);
+    EXPECT_FALSE(panel.showExplanation());
+    EXPECT_EQ(engine.preferences.boolValue(SkipChallengeVM::kHasSeenExplanationKey), true);
 }
 
 TEST_F(SkipChallengeTest, TierOneSkipsAtOnce)

@@ -9,7 +9,9 @@ Rectangle {
     color: skip.tint
     implicitHeight: content.implicitHeight + 24
     height: implicitHeight
-    onVisibleChanged: if (visible && skip.showExplanation) skip.explanationShown()
+    onVisibleChanged: skip.panelVisibilityChanged(visible)
+    // A panel visible from the start announces it too.
+    Component.onCompleted: if (visible) skip.panelVisibilityChanged(true)
 
     Column {
         id: content
@@ -68,9 +70,10 @@ Rectangle {
                     Accessible.name: "Type to confirm"
                     text: vm.typingInput
                     onTextEdited: vm.typingInput = text
-                    // Return confirms what was typed, as the button would.
-                    Keys.onReturnPressed: (event) => { if (!event.isAutoRepeat) skip.skip(); }
-                    Keys.onEnterPressed: (event) => { if (!event.isAutoRepeat) skip.skip(); }
+                    // Return in the field does nothing by itself: only the
+                    // button confirms a skip (Tab to it, Space presses it).
+                    Keys.onReturnPressed: (event) => { event.accepted = true; }
+                    Keys.onEnterPressed: (event) => { event.accepted = true; }
                 }
             }
             Text { visible: vm.skipValidationError; text: "Doesn't match. Type it exactly."; color: "#ff453a"; font.pixelSize: 12; anchors.horizontalCenter: parent.horizontalCenter }

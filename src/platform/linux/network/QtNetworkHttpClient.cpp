@@ -1,8 +1,12 @@
 #include "platform/linux/network/QtNetworkHttpClient.h"
 
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace stirwell {
 
@@ -26,13 +30,32 @@ void QtNetworkHttpClient::postJson(const QUrl &url, const QByteArray &body, std:
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setTransferTimeout(m_timeoutMs);
     QNetworkReply *reply = m_manager->post(request, body);
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+    ++m_pending;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
         reply->deleteLater();
         if (done)
             done(ok);
+        if (--m_pending == 0)
+            emit allFinished();
     });
+}
+
+bool QtNetworkHttpClient::finishPending(int maxMilliseconds)
+{
+    if (m_pending == 0)
+        return true;
+    QEventLoop loop;
+    connect(this, &QtNetworkHttpClient::allFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::max(0, maxMilliseconds), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (m_pending == 0)
+        return true;
+    for (QNetworkReply *reply : m_manager->findChildren<QNetworkReply *>())
+        if (reply->isRunning())
+            reply->abort();
+    return false;
 }
 
 } // namespace stirwell

@@ -18,9 +18,20 @@ public:
 
     void postJson(const QUrl &url, const QByteArray &body, std::function<void(bool ok)> done = {}) override;
 
+    // At shut-down: gives the requests under way up to `maxMilliseconds` to
+    // finish, running the event loop meanwhile (user input excluded), and
+    // abandons those still under way then (their `done` runs with false).
+    // Returns at once when none is under way; true when all finished.
+    bool finishPending(int maxMilliseconds);
+    [[nodiscard]] int pendingCount() const { return m_pending; }
+
+signals:
+    void allFinished();
+
 private:
     QNetworkAccessManager *m_manager; // child of this
     int m_timeoutMs;
+    int m_pending = 0;
 };
 
 } // namespace stirwell

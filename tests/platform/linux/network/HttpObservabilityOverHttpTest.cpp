@@ -13,12 +13,15 @@
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <map>
 
 using namespace stirwell;
@@ -43,6 +46,8 @@ public:
     QList<Request> requests;
     int status = 200;
     bool answer = true;
+    // A slow server answers this long after the request has arrived.
+    int answerDelayMs = 0;
 
     LocalHttpServer()
     {
@@ -88,9 +93,11 @@ private:
         requests.append(request);
         if (!answer)
             return;
-        socket->write(QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(status)
-            + QByteArrayLiteral(" Status\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
-        socket->disconnectFromHost();
+        QTimer::singleShot(answerDelayMs, socket, [socket, status = status] {
+            socket->write(QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(status)
+                + QByteArrayLiteral(" Status\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+            socket->disconnectFromHost();
+        });
     }
 
     QTcpServer m_server;
@@ -293,4 +300,38 @@ TEST_F(HttpObservabilityOverHttpTest, AServerThatNeverAnswersTimesOut)
     EXPECT_EQ(recording.results, QList<bool>({false}));
     EXPECT_EQ(server.requests.size(), 1);
     EXPECT_EQ(shortClient.pendingPosts(), 0);
+}
+
+// At shut-down the posts under way get up to a second to arrive: "app.terminated"
+// reaches a slow server that answers within it; a server slower than that is
+// abandoned when the second is over, without waiting for its answer.
+TEST_F(HttpObservabilityOverHttpTest, AtShutDownPostsUnderWayGetUpToOneSecond)
+{
+    consent(false, true);
+    ObservabilityService service(preferences, configuration(), client, fixedDefaults());
+    service.configureFromDefaults();
+    ASSERT_TRUE(service.analyticsStarted());
+    EXPECT_TRUE(network.finishPending(1000)) << "nothing under way: at once";
+
+    server.answerDelayMs = 100;
+    service.track(AnalyticsEvent::appTerminated);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(network.finishPending(1000));
+    const qint64 slowMs = clock.elapsed();
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_TRUE(server.requests.first().body.contains("\"signalType\":\"Stirwell.app.terminated\""));
+    EXPECT_EQ(http.results, QList<bool>({true}));
+
+    server.answerDelayMs = 60000;
+    service.track(AnalyticsEvent::appTerminated);
+    clock.restart();
+    EXPECT_FALSE(network.finishPending(1000));
+    const qint64 tooSlowMs = clock.elapsed();
+    // Abandoned, not answered: the server would have taken a minute.
+    EXPECT_EQ(http.results, QList<bool>({true, false}));
+    EXPECT_EQ(network.pendingCount(), 0);
+    EXPECT_EQ(client.pendingPosts(), 0);
+    std::cout << "shut-down wait: " << slowMs << " ms for a server answering after 100 ms, " << tooSlowMs
+              << " ms for one answering after a minute\n";
 }
