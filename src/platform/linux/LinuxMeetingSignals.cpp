@@ -6,6 +6,8 @@
 #include "platform/linux/proc/ProcCameraSensor.h"
 #include "platform/linux/proc/ProcProcessTable.h"
 #include "platform/linux/pulse/PulseMicSensor.h"
+#include "platform/linux/wayland/WlrForeignToplevelApplication.h"
+#include "platform/linux/x11/X11FrontmostApplication.h"
 #include "platform/linux/x11/X11FullscreenProbe.h"
 #include "services/meetings/DeviceMonitor.h"
 #include "services/meetings/ProcessMonitor.h"
@@ -17,6 +19,15 @@
 
 namespace stirwell {
 
+std::unique_ptr<FrontmostApplication> LinuxMeetingSignals::frontmostApplicationForSession()
+{
+    // In a Wayland session XWayland sees only its own windows: its active
+    // window says nothing about the native ones.
+    if (X11FullscreenProbe::environmentIsWayland())
+        return std::make_unique<WlrForeignToplevelApplication>();
+    return std::make_unique<X11FrontmostApplication>(QString());
+}
+
 struct LinuxMeetingSignals::Parts {
     Parts(Runtime &runtime, PreferencesStore &preferences)
         : cameraSensor(runtime)
@@ -25,13 +36,14 @@ struct LinuxMeetingSignals::Parts {
         , fullscreen(QString(), X11FullscreenProbe::environmentIsWayland())
         , screenCasts(runtime)
         , tabSource(SessionFileBrowserTabSource::forCurrentUser())
+        , frontmost(frontmostApplicationForSession())
         , camera(runtime, cameraSensor)
         , microphone(runtime, micSensor)
         , processes(processTable, fullscreen)
         , screenShare(processTable, &screenCasts)
         , calendarService(runtime, preferences, calendarStores)
         , calendar(calendarService)
-        , tabMonitor(tabSource)
+        , tabMonitor(tabSource, [this] { return frontmost->frontmostApplicationId(); })
         , browserTabs(tabMonitor)
     {
     }
@@ -42,6 +54,7 @@ struct LinuxMeetingSignals::Parts {
     X11FullscreenProbe fullscreen;
     PipeWireScreenCastProbe screenCasts;
     SessionFileBrowserTabSource tabSource;
+    std::unique_ptr<FrontmostApplication> frontmost;
     LinuxCalendarStoreFactory calendarStores;
     DeviceMonitor camera;
     DeviceMonitor microphone;
