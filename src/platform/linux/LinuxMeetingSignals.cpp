@@ -46,6 +46,13 @@ struct LinuxMeetingSignals::Parts {
         , tabMonitor(tabSource, [this] { return frontmost->frontmostApplicationId(); })
         , browserTabs(tabMonitor)
     {
+        // Chat applications count only while they record: ask who does.
+        processes.setDeviceUsers([this] {
+            std::vector<DeviceUser> users = micSensor.users();
+            for (DeviceUser &user : cameraSensor.users())
+                users.push_back(std::move(user));
+            return users;
+        });
     }
 
     ProcCameraSensor cameraSensor;
