@@ -1,3 +1,4 @@
+#include "app/cli/DoctorCommand.h"
 #include "app/shell/MomentLog.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StirwellApp.h"
@@ -31,6 +32,10 @@ QString shareDirectory()
 
 int main(int argc, char *argv[])
 {
+    // Commands that need no display are dispatched before any GUI starts.
+    if (argc > 1 && qstrcmp(argv[1], "doctor") == 0)
+        return stirwell::runDoctorCommand(argc, argv);
+
     // Diagnostic stamps count from here (printed only with --print-states).
     stirwell::MomentLog moments;
     // Termination signals are read from a signalfd by the event loop; they

@@ -86,4 +86,13 @@ MeetingSignalSources LinuxMeetingSignals::sources()
     return MeetingSignalSources{p.camera, p.microphone, p.processes, p.screenShare, p.calendar, p.browserTabs};
 }
 
+DeviceUsageSensor &LinuxMeetingSignals::cameraSensor() { return m_parts->cameraSensor; }
+DeviceUsageSensor &LinuxMeetingSignals::microphoneSensor() { return m_parts->micSensor; }
+FullscreenProbe &LinuxMeetingSignals::fullscreenProbe() { return m_parts->fullscreen; }
+ScreenCastProbe &LinuxMeetingSignals::screenCastProbe() { return m_parts->screenCasts; }
+FrontmostApplication &LinuxMeetingSignals::frontmostApplication() { return *m_parts->frontmost; }
+BrowserTabSource &LinuxMeetingSignals::browserTabSource() { return m_parts->tabSource; }
+BrowserMeetingTabMonitor &LinuxMeetingSignals::browserTabMonitor() { return m_parts->tabMonitor; }
+CalendarService &LinuxMeetingSignals::calendarService() { return m_parts->calendarService; }
+
 } // namespace stirwell

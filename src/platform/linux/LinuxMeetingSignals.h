@@ -7,7 +7,13 @@
 
 namespace stirwell {
 
+class BrowserMeetingTabMonitor;
+class BrowserTabSource;
+class CalendarService;
+class DeviceUsageSensor;
+class FullscreenProbe;
 class PreferencesStore;
+class ScreenCastProbe;
 class Runtime;
 
 // The meeting detector's signal sources on this Linux desktop: camera nodes
@@ -29,6 +35,16 @@ public:
     // toplevels in a Wayland session, EWMH on X11 (unknown where neither
     // answers).
     [[nodiscard]] static std::unique_ptr<FrontmostApplication> frontmostApplicationForSession();
+
+    // The parts themselves, for a report of what each sees (`stirwell doctor`).
+    [[nodiscard]] DeviceUsageSensor &cameraSensor();
+    [[nodiscard]] DeviceUsageSensor &microphoneSensor();
+    [[nodiscard]] FullscreenProbe &fullscreenProbe();
+    [[nodiscard]] ScreenCastProbe &screenCastProbe();
+    [[nodiscard]] FrontmostApplication &frontmostApplication();
+    [[nodiscard]] BrowserTabSource &browserTabSource();
+    [[nodiscard]] BrowserMeetingTabMonitor &browserTabMonitor();
+    [[nodiscard]] CalendarService &calendarService();
 
 private:
     struct Parts;

@@ -159,21 +159,40 @@ class BrowserMeetingTest(unittest.TestCase):
         with open(f"{self.home}/data/Stirwell/timer-diagnostics.jsonl") as f:
             self.assertNotIn("meet.google.com", f.read())
 
+    def assert_doctor_sees(self, browser, frontmost):
+        """`stirwell doctor` tells the same from the same parts, and no address."""
+        result = subprocess.run([BINARY, "doctor", "--json"], env=dict(self.env, DISPLAY=self.display.name),
+                                capture_output=True, text=True, timeout=20)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("meet.google.com", result.stdout)
+        self.assertNotIn("abc-defg-hij", result.stdout)
+        report = json.loads(result.stdout)
+        self.assertEqual(report["frontmostApplication"]["applicationId"], frontmost)
+        tab = next(s for s in report["meetingSignals"] if s["signal"] == "browser tab")
+        self.assertEqual(tab["value"], "yes")
+        entry = next(b for b in report["browsers"] if b["browser"] == browser)
+        self.assertEqual((entry["running"], entry["sessionFiles"]), (True, "readable"))
+        self.assertTrue(report["meeting"]["inMeeting"])
+
     def test_firefox_frontmost_with_a_meeting_tab_confirms_a_meeting(self):
         self.start_browser("firefox-esr")
         self.start_stirwell()
         self.assert_meeting_through_the_tab()
+        self.assert_doctor_sees("firefox", "firefox-esr")
 
     def test_chromium_frontmost_with_a_meeting_tab_confirms_a_meeting(self):
         self.start_browser("chromium")
         self.start_stirwell()
         self.assert_meeting_through_the_tab()
+        self.assert_doctor_sees("chromium", "Chromium")
 
     def test_without_a_window_manager_every_running_browser_is_asked(self):
         self.start_browser("chromium", window_manager=False)
         self.assertEqual(self.display.active_window_class(), "", "no window manager, no active window")
         self.start_stirwell()
         self.assert_meeting_through_the_tab()
+        # Without a window manager, nothing is known to be in front.
+        self.assert_doctor_sees("chromium", None)
 
 
 if __name__ == "__main__":
