@@ -2,6 +2,7 @@
 
 #include "platform/linux/browsers/SessionFileBrowserTabSource.h"
 #include "platform/linux/calendar/LinuxCalendarStoreFactory.h"
+#include "platform/linux/pipewire/PipeWireCameraSensor.h"
 #include "platform/linux/pipewire/PipeWireScreenCastProbe.h"
 #include "platform/linux/proc/ProcCameraSensor.h"
 #include "platform/linux/proc/ProcProcessTable.h"
@@ -9,6 +10,7 @@
 #include "platform/linux/wayland/WlrForeignToplevelApplication.h"
 #include "platform/linux/x11/X11FrontmostApplication.h"
 #include "platform/linux/x11/X11FullscreenProbe.h"
+#include "services/meetings/CombinedDeviceUsageSensor.h"
 #include "services/meetings/DeviceMonitor.h"
 #include "services/meetings/ProcessMonitor.h"
 #include "services/meetings/ScreenShareMonitor.h"
@@ -37,7 +39,9 @@ struct LinuxMeetingSignals::Parts {
         , screenCasts(runtime)
         , tabSource(SessionFileBrowserTabSource::forCurrentUser())
         , frontmost(frontmostApplicationForSession())
-        , camera(runtime, cameraSensor)
+        , pipeWireCameras(screenCasts)
+        , anyCamera({&cameraSensor, &pipeWireCameras})
+        , camera(runtime, anyCamera)
         , microphone(runtime, micSensor)
         , processes(processTable, fullscreen)
         , screenShare(processTable, &screenCasts)
@@ -49,7 +53,7 @@ struct LinuxMeetingSignals::Parts {
         // Chat applications count only while they record: ask who does.
         processes.setDeviceUsers([this] {
             std::vector<DeviceUser> users = micSensor.users();
-            for (DeviceUser &user : cameraSensor.users())
+            for (DeviceUser &user : anyCamera.users())
                 users.push_back(std::move(user));
             return users;
         });
@@ -63,6 +67,9 @@ struct LinuxMeetingSignals::Parts {
     SessionFileBrowserTabSource tabSource;
     std::unique_ptr<FrontmostApplication> frontmost;
     LinuxCalendarStoreFactory calendarStores;
+    // Cameras held open by a process, and cameras used through PipeWire.
+    PipeWireCameraSensor pipeWireCameras;
+    CombinedDeviceUsageSensor anyCamera;
     DeviceMonitor camera;
     DeviceMonitor microphone;
     ProcessMonitor processes;
@@ -86,7 +93,7 @@ MeetingSignalSources LinuxMeetingSignals::sources()
     return MeetingSignalSources{p.camera, p.microphone, p.processes, p.screenShare, p.calendar, p.browserTabs};
 }
 
-DeviceUsageSensor &LinuxMeetingSignals::cameraSensor() { return m_parts->cameraSensor; }
+DeviceUsageSensor &LinuxMeetingSignals::cameraSensor() { return m_parts->anyCamera; }
 DeviceUsageSensor &LinuxMeetingSignals::microphoneSensor() { return m_parts->micSensor; }
 FullscreenProbe &LinuxMeetingSignals::fullscreenProbe() { return m_parts->fullscreen; }
 ScreenCastProbe &LinuxMeetingSignals::screenCastProbe() { return m_parts->screenCasts; }

@@ -1,5 +1,6 @@
 #include "MeetingFakes.h"
 #include "runtime/virtual/VirtualRuntime.h"
+#include "services/meetings/CombinedDeviceUsageSensor.h"
 #include "services/meetings/DeviceMonitor.h"
 #include "services/meetings/MeetingApps.h"
 #include "services/meetings/ProcessMonitor.h"
@@ -70,6 +71,45 @@ TEST(DeviceMonitor, HintsProbeAtOnceAndStopEndsDeliveries)
     f.sensor.reading = SensorReading::yes;
     f.start();
     EXPECT_EQ(f.delivered, (std::vector<bool>{true, true}));
+}
+
+TEST(CombinedDeviceUsageSensor, InUseWhenAnyPartSaysSoUnknownOnlyWhenNoneCanTell)
+{
+    struct UsersSensor : FakeDeviceSensor {
+        std::vector<DeviceUser> who;
+        std::vector<DeviceUser> users() const override { return who; }
+    };
+    UsersSensor proc;
+    UsersSensor pipeWire;
+    CombinedDeviceUsageSensor camera({&proc, &pipeWire});
+    const struct {
+        SensorReading proc, pipeWire, combined;
+    } cases[] = {
+        {SensorReading::no, SensorReading::no, SensorReading::no},
+        {SensorReading::no, SensorReading::yes, SensorReading::yes},
+        {SensorReading::unknown, SensorReading::yes, SensorReading::yes},
+        {SensorReading::yes, SensorReading::unknown, SensorReading::yes},
+        {SensorReading::no, SensorReading::unknown, SensorReading::no},
+        {SensorReading::unknown, SensorReading::unknown, SensorReading::unknown},
+    };
+    for (const auto &c : cases) {
+        proc.reading = c.proc;
+        pipeWire.reading = c.pipeWire;
+        EXPECT_EQ(camera.probe(), c.combined) << int(c.proc) << "/" << int(c.pipeWire);
+    }
+    EXPECT_EQ(proc.probes, 6) << "every part is probed, each keeps itself fresh";
+    EXPECT_EQ(pipeWire.probes, 6);
+    EXPECT_EQ(camera.backendName(), QStringLiteral("fake + fake"));
+
+    proc.who = {{12, {}}};
+    pipeWire.who = {{34, QStringLiteral("chromium")}};
+    EXPECT_EQ(camera.users(), (std::vector<DeviceUser>{{12, {}}, {34, QStringLiteral("chromium")}}));
+
+    int hints = 0;
+    camera.setChangeHint([&hints] { ++hints; });
+    pipeWire.set(true);
+    proc.set(false);
+    EXPECT_EQ(hints, 2);
 }
 
 TEST(MeetingApps, MatchNativeFlatpakAndSnapCopiesExactly)
