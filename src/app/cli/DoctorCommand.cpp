@@ -480,14 +480,11 @@ int runDoctorCommand(int argc, char *argv[])
     else
         printText(out, report);
     out.flush();
-    // A calendar store still starting up keeps its thread busy; the report is
-    // out, so the process ends without waiting for it (or tearing down what
-    // it uses under it).
-    if (!calendar) {
-        std::fflush(nullptr);
-        ::_exit(0);
-    }
-    return 0;
+    // The calendar thread may still be busy (a store starting up, or taking
+    // its answer apart); the report is out, so the process ends here without
+    // waiting for it or tearing down what it uses under it.
+    std::fflush(nullptr);
+    ::_exit(0);
 }
 
 } // namespace stirwell
