@@ -23,6 +23,7 @@ packages=(
   evolution-data-server
   # test environment: private buses, displays, sound server
   dbus dbus-x11 python3 python3-dbusmock python3-gi xvfb xauth xdotool x11-utils openbox
+  firefox-esr chromium
   pulseaudio pulseaudio-utils sox pipewire
   sway wtype grim qt6-wayland
   fonts-dejavu-core

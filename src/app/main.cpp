@@ -1,3 +1,4 @@
+#include "app/cli/DoctorCommand.h"
 #include "app/shell/MomentLog.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StirwellApp.h"
@@ -54,6 +55,9 @@ int askRunningInstanceToQuit(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // Commands that need no display are dispatched before any GUI starts.
+    if (argc > 1 && qstrcmp(argv[1], "doctor") == 0)
+        return stirwell::runDoctorCommand(argc, argv);
     if (asksToQuit(argc, argv))
         return askRunningInstanceToQuit(argc, argv);
 

@@ -4,6 +4,8 @@
 #include "services/meetings/MeetingApps.h"
 #include "services/meetings/RunningProcesses.h"
 
+#include <QSet>
+
 namespace stirwell {
 
 ProcessMonitor::ProcessMonitor(RunningProcesses &processes, FullscreenProbe &fullscreen)
@@ -17,9 +19,24 @@ SensorReading ProcessMonitor::isMeetingAppRunning()
     const std::vector<ProcessInfo> &list = m_processes.processes();
     if (list.empty())
         return SensorReading::unknown;
-    for (const ProcessInfo &process : list)
-        if (MeetingApps::isMeetingApp(process))
+    QSet<qint64> chatPids;
+    for (const ProcessInfo &process : list) {
+        if (MeetingApps::isChatApp(process))
+            chatPids.insert(process.pid);
+        else if (MeetingApps::isMeetingApp(process))
             return SensorReading::yes;
+    }
+    if (chatPids.isEmpty() || !m_deviceUsers)
+        return SensorReading::no;
+    for (const DeviceUser &user : m_deviceUsers()) {
+        if (user.pid > 0 && chatPids.contains(user.pid))
+            return SensorReading::yes;
+        ProcessInfo named;
+        named.name = user.executableName;
+        named.executableName = user.executableName;
+        if (!user.executableName.isEmpty() && MeetingApps::isChatApp(named))
+            return SensorReading::yes;
+    }
     return SensorReading::no;
 }
 

@@ -21,6 +21,10 @@ struct ProcessInfo {
     // The command line, filled only for processes a caller asked to see it
     // for (`RunningProcesses::setCommandLineNames`), as it is costly to read.
     QStringList arguments;
+    // The lower-case suffixes ("mkv") of the files the process has open for
+    // writing, filled only for processes a caller asked for
+    // (`RunningProcesses::setWrittenFileNames`); nothing else of the files.
+    QStringList writtenFileSuffixes;
 };
 
 // The processes of the session. Implemented by the platform.
@@ -33,6 +37,9 @@ public:
     [[nodiscard]] virtual const std::vector<ProcessInfo> &processes() = 0;
     // Short names whose command lines are wanted in `ProcessInfo::arguments`.
     virtual void setCommandLineNames(const QStringList &names) = 0;
+    // Short names whose files open for writing are wanted in
+    // `ProcessInfo::writtenFileSuffixes`.
+    virtual void setWrittenFileNames(const QStringList &names) = 0;
 };
 
 } // namespace stirwell

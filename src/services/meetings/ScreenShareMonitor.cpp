@@ -10,16 +10,39 @@ ScreenShareMonitor::ScreenShareMonitor(RunningProcesses &processes, ScreenCastPr
     , m_screenCast(screenCast)
 {
     m_processes.setCommandLineNames(QStringList(grabbingToolNames().cbegin(), grabbingToolNames().cend()));
+    m_processes.setWrittenFileNames(
+        QStringList(recorderApplicationNames().cbegin(), recorderApplicationNames().cend()));
 }
 
-const QSet<QString> &ScreenShareMonitor::sharingProcessNames()
+const QSet<QString> &ScreenShareMonitor::continuousRecorderNames()
 {
+    // gpu-screen-recorder's short name is cut to 15 bytes.
     static const QSet<QString> names = {
-        QStringLiteral("obs"),         QStringLiteral("simplescreenrecorder"), QStringLiteral("vokoscreenNG"),
-        QStringLiteral("kazam"),       QStringLiteral("peek"),                 QStringLiteral("gpu-screen-recorder"), QStringLiteral("gpu-screen-reco"),
-        QStringLiteral("wf-recorder"), QStringLiteral("wl-screenrec"),         QStringLiteral("kooha"),
+        QStringLiteral("wf-recorder"), QStringLiteral("wl-screenrec"), QStringLiteral("gpu-screen-recorder"),
+        QStringLiteral("gpu-screen-reco"),
     };
     return names;
+}
+
+const QSet<QString> &ScreenShareMonitor::recorderApplicationNames()
+{
+    // Short names: "simplescreenrecorder" is cut to "simplescreenrec".
+    static const QSet<QString> names = {
+        QStringLiteral("obs"),          QStringLiteral("simplescreenrec"), QStringLiteral("simplescreenrecorder"),
+        QStringLiteral("vokoscreenNG"), QStringLiteral("kazam"),           QStringLiteral("peek"),
+        QStringLiteral("kooha"),
+    };
+    return names;
+}
+
+const QSet<QString> &ScreenShareMonitor::recordingSuffixes()
+{
+    static const QSet<QString> suffixes = {
+        QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("webm"), QStringLiteral("flv"),
+        QStringLiteral("mov"), QStringLiteral("avi"), QStringLiteral("ogv"),  QStringLiteral("ts"),
+        QStringLiteral("m4v"), QStringLiteral("gif"), QStringLiteral("apng"), QStringLiteral("m3u8"),
+    };
+    return suffixes;
 }
 
 const QSet<QString> &ScreenShareMonitor::grabbingToolNames()
@@ -42,8 +65,14 @@ SensorReading ScreenShareMonitor::isScreenSharing()
 
     const std::vector<ProcessInfo> &list = m_processes.processes();
     for (const ProcessInfo &process : list) {
-        if (sharingProcessNames().contains(process.name) || sharingProcessNames().contains(process.executableName))
+        if (continuousRecorderNames().contains(process.name)
+            || continuousRecorderNames().contains(process.executableName))
             return SensorReading::yes;
+        if (recorderApplicationNames().contains(process.name)) {
+            for (const QString &suffix : process.writtenFileSuffixes)
+                if (recordingSuffixes().contains(suffix))
+                    return SensorReading::yes;
+        }
         if (grabbingToolNames().contains(process.name)) {
             for (const QString &argument : process.arguments)
                 if (grabArguments().contains(argument))

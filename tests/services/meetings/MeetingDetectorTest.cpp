@@ -193,7 +193,7 @@ TEST_P(MeetingFusionTest, SignalsConfirmAMeetingOnlyWhenTheyWeighEnough)
     browserTabs.result = {c.tab, std::nullopt};
     fullscreen.reading = c.fullscreen ? SensorReading::yes : SensorReading::no;
     if (c.sharing)
-        processList.add(QStringLiteral("obs"));
+        processList.add(QStringLiteral("obs"), {}, {QStringLiteral("mkv")}); // recording
 
     detector->start();
     runtime.advance(60);

@@ -40,14 +40,20 @@ private:
 
 class FakeProcesses : public RunningProcesses {
 public:
-    std::vector<ProcessInfo> list{ProcessInfo{1, QStringLiteral("systemd"), QStringLiteral("systemd"), {}, {}, {}}};
+    std::vector<ProcessInfo> list{ProcessInfo{1, QStringLiteral("systemd"), QStringLiteral("systemd"), {}, {}, {}, {}}};
 
-    void add(const QString &name, const QStringList &arguments = {})
+    // Returns the new process's pid.
+    qint64 add(const QString &name, const QStringList &arguments = {}, const QStringList &writtenFileSuffixes = {})
     {
-        list.push_back(ProcessInfo{qint64(list.size()) + 100, name, name, {}, {}, arguments});
+        const qint64 pid = qint64(list.size()) + 100;
+        list.push_back(ProcessInfo{pid, name, name, {}, {}, arguments, writtenFileSuffixes});
+        return pid;
     }
     const std::vector<ProcessInfo> &processes() override { return list; }
     void setCommandLineNames(const QStringList &) override {}
+    void setWrittenFileNames(const QStringList &names) override { writtenFileNames = names; }
+
+    QStringList writtenFileNames;
 };
 
 class FakeFullscreen : public FullscreenProbe {

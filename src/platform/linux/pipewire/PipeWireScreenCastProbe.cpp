@@ -6,6 +6,7 @@
 #include <pipewire/pipewire.h>
 #include <pipewire/impl-module.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <map>
@@ -75,6 +76,7 @@ struct PipeWireScreenCastProbe::Connection {
         pw_proxy *proxy = nullptr;
         spa_hook listener{};
         bool isCast = false;
+        bool isCamera = false;
         bool running = false;
     };
     // What identifies any node as a consumer.
@@ -82,6 +84,11 @@ struct PipeWireScreenCastProbe::Connection {
         QByteArray applicationName;
         QByteArray nodeName;
         uint32_t clientId = SPA_ID_INVALID;
+    };
+    struct Client {
+        QByteArray applicationName;
+        qint64 pid = 0; // pipewire.sec.pid: the kernel's word, in the daemon's pid namespace
+        QString binary;
     };
     struct Link {
         uint32_t outputNode = SPA_ID_INVALID;
@@ -95,6 +102,12 @@ struct PipeWireScreenCastProbe::Connection {
     spa_hook coreListener{};
     spa_hook registryListener{};
     std::atomic<int> reading{static_cast<int>(SensorReading::unknown)};
+    std::atomic<int> cameraReading{static_cast<int>(SensorReading::unknown)};
+    // Who consumes a camera, for the main thread.
+    mutable std::mutex cameraUsersMutex;
+    std::vector<DeviceUser> cameraUsers;
+    // Called on PipeWire's thread when the camera answer changes.
+    std::function<void()> cameraChanged;
     // Connected and not lost: a first answer may still be on its way, and
     // connecting again would only delay it.
     std::atomic<bool> alive{false};
@@ -104,7 +117,7 @@ struct PipeWireScreenCastProbe::Connection {
     bool lost = false;
     std::map<uint32_t, std::unique_ptr<VideoNode>> videoNodes;
     std::map<uint32_t, NodeOwner> nodeOwners;
-    std::map<uint32_t, QByteArray> clientNames;
+    std::map<uint32_t, Client> clients;
     std::map<uint32_t, Link> links;
 
     ~Connection()
@@ -128,7 +141,7 @@ struct PipeWireScreenCastProbe::Connection {
         }
         videoNodes.clear();
         nodeOwners.clear();
-        clientNames.clear();
+        clients.clear();
         links.clear();
         if (registry) {
             spa_hook_remove(&registryListener);
@@ -145,6 +158,7 @@ struct PipeWireScreenCastProbe::Connection {
         alive = false;
         pendingSync = 0;
         publish(SensorReading::unknown);
+        publishCamera(SensorReading::unknown, {});
     }
 
     // Connects to the running daemon only: pw_context_connect never spawns
@@ -184,6 +198,16 @@ struct PipeWireScreenCastProbe::Connection {
 
     void publish(SensorReading value) { reading.store(static_cast<int>(value)); }
 
+    void publishCamera(SensorReading value, std::vector<DeviceUser> users)
+    {
+        {
+            const std::lock_guard lock(cameraUsersMutex);
+            cameraUsers = std::move(users);
+        }
+        if (cameraReading.exchange(static_cast<int>(value)) != static_cast<int>(value) && cameraChanged)
+            cameraChanged();
+    }
+
     bool isShellConsumer(uint32_t nodeId) const
     {
         const auto owner = nodeOwners.find(nodeId);
@@ -192,8 +216,9 @@ struct PipeWireScreenCastProbe::Connection {
         if (PipeWireScreenCastRule::isDesktopShellConsumer(owner->second.applicationName)
             || PipeWireScreenCastRule::isDesktopShellConsumer(owner->second.nodeName))
             return true;
-        const auto client = clientNames.find(owner->second.clientId);
-        return client != clientNames.end() && PipeWireScreenCastRule::isDesktopShellConsumer(client->second);
+        const auto client = clients.find(owner->second.clientId);
+        return client != clients.end()
+            && PipeWireScreenCastRule::isDesktopShellConsumer(client->second.applicationName);
     }
 
     bool inUse(const VideoNode &node) const
@@ -210,16 +235,42 @@ struct PipeWireScreenCastProbe::Connection {
         return !linked && node.running;
     }
 
+    // The processes behind the consumers linked to `node`.
+    void addConsumers(const VideoNode &node, std::vector<DeviceUser> &users) const
+    {
+        for (const auto &[id, link] : links) {
+            if (link.outputNode != node.id)
+                continue;
+            const auto owner = nodeOwners.find(link.inputNode);
+            if (owner == nodeOwners.end())
+                continue;
+            const auto client = clients.find(owner->second.clientId);
+            if (client == clients.end())
+                continue;
+            const DeviceUser user{client->second.pid, client->second.binary};
+            if (std::find(users.begin(), users.end(), user) == users.end())
+                users.push_back(user);
+        }
+    }
+
     void evaluate()
     {
         if (lost || !synced)
             return;
-        for (const auto &[id, node] : videoNodes)
-            if (node->isCast && inUse(*node)) {
-                publish(SensorReading::yes);
-                return;
+        bool sharing = false;
+        bool camera = false;
+        std::vector<DeviceUser> users;
+        for (const auto &[id, node] : videoNodes) {
+            if (!inUse(*node))
+                continue;
+            sharing = sharing || node->isCast;
+            if (node->isCamera) {
+                camera = true;
+                addConsumers(*node, users);
             }
-        publish(SensorReading::no);
+        }
+        publish(sharing ? SensorReading::yes : SensorReading::no);
+        publishCamera(camera ? SensorReading::yes : SensorReading::no, std::move(users));
     }
 
     // Asks for a round trip; the answer comes after every reply to what was
@@ -245,6 +296,7 @@ struct PipeWireScreenCastProbe::Connection {
         self->lost = true;
         self->alive = false;
         self->publish(SensorReading::unknown);
+        self->publishCamera(SensorReading::unknown, {});
     }
 
     static void onNodeInfo(void *data, const pw_node_info *info)
@@ -256,6 +308,7 @@ struct PipeWireScreenCastProbe::Connection {
             for (uint32_t i = 0; i < info->props->n_items; ++i)
                 properties.insert(QByteArray(info->props->items[i].key), QByteArray(info->props->items[i].value));
             node->isCast = PipeWireScreenCastRule::isScreenCastNode(properties);
+            node->isCamera = PipeWireScreenCastRule::isCameraNode(properties);
         }
         node->connection->evaluate();
     }
@@ -273,7 +326,9 @@ struct PipeWireScreenCastProbe::Connection {
             self->links[id] = Link{lookupId(props, PW_KEY_LINK_OUTPUT_NODE), lookupId(props, PW_KEY_LINK_INPUT_NODE)};
             self->evaluate();
         } else if (spa_streq(type, PW_TYPE_INTERFACE_Client)) {
-            self->clientNames[id] = lookup(props, PW_KEY_APP_NAME);
+            const QByteArray binary = lookup(props, PW_KEY_APP_PROCESS_BINARY);
+            self->clients[id] = Client{lookup(props, PW_KEY_APP_NAME), lookup(props, PW_KEY_SEC_PID).toLongLong(),
+                                       QString::fromUtf8(binary)};
         }
     }
 
@@ -287,7 +342,7 @@ struct PipeWireScreenCastProbe::Connection {
         }
         self->nodeOwners.erase(id);
         self->links.erase(id);
-        self->clientNames.erase(id);
+        self->clients.erase(id);
         self->evaluate();
     }
 
@@ -347,11 +402,37 @@ void PipeWireScreenCastProbe::connectToDaemon()
             || !pw_context_load_module(connection->context, "libpipewire-module-protocol-native", nullptr, nullptr)
             || pw_thread_loop_start(connection->loop) < 0)
             return;
+        connection->cameraChanged = m_cameraHint;
         m_connection = std::move(connection);
     }
     pw_thread_loop_lock(m_connection->loop);
     if (!m_connection->connect())
         m_connection->disconnect();
+    pw_thread_loop_unlock(m_connection->loop);
+}
+
+SensorReading PipeWireScreenCastProbe::cameraActive()
+{
+    // The same connection answers both; a lost daemon is retried from there.
+    (void)screenCastActive();
+    return m_connection ? static_cast<SensorReading>(m_connection->cameraReading.load()) : SensorReading::unknown;
+}
+
+std::vector<DeviceUser> PipeWireScreenCastProbe::cameraUsers() const
+{
+    if (!m_connection)
+        return {};
+    const std::lock_guard lock(m_connection->cameraUsersMutex);
+    return m_connection->cameraUsers;
+}
+
+void PipeWireScreenCastProbe::setCameraChangeHint(std::function<void()> hint)
+{
+    m_cameraHint = std::move(hint);
+    if (!m_connection)
+        return;
+    pw_thread_loop_lock(m_connection->loop);
+    m_connection->cameraChanged = m_cameraHint;
     pw_thread_loop_unlock(m_connection->loop);
 }
 

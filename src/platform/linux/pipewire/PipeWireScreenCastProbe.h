@@ -1,8 +1,11 @@
 #pragma once
 
+#include "services/meetings/DeviceUsageSensor.h"
 #include "services/meetings/ScreenCastProbe.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace stirwell {
 
@@ -21,6 +24,12 @@ class Runtime;
 // there is none; unknown: before the first full view of the graph and while
 // no daemon is reachable. A lost daemon is tried again at most every
 // 30 seconds, from `screenCastActive`.
+//
+// The same view tells whether a camera is in use through PipeWire (a
+// libcamera or V4L2 device node, or a stream that is a camera, running or
+// linked to a consumer): libcamera laptops and applications using the camera
+// portal open no /dev/video node themselves; PipeWire does, and it is not
+// counted there.
 class PipeWireScreenCastProbe : public ScreenCastProbe {
 public:
     explicit PipeWireScreenCastProbe(const Runtime &runtime);
@@ -32,6 +41,15 @@ public:
     SensorReading screenCastActive() override;
     QString backendName() const override { return QStringLiteral("libpipewire"); }
 
+    // Whether a camera is used through PipeWire; unknown as the screencast
+    // answer is.
+    [[nodiscard]] SensorReading cameraActive();
+    // The clients consuming a camera (their pid as the daemon verified it,
+    // and their executable's name).
+    [[nodiscard]] std::vector<DeviceUser> cameraUsers() const;
+    // `hint` runs on PipeWire's thread whenever the camera answer changes.
+    void setCameraChangeHint(std::function<void()> hint);
+
     struct Connection;
 
 private:
@@ -39,6 +57,7 @@ private:
 
     const Runtime &m_runtime;
     std::unique_ptr<Connection> m_connection;
+    std::function<void()> m_cameraHint;
     double m_lastAttempt = 0;
 };
 

@@ -73,6 +73,14 @@ bool isScreenCastNode(const Properties &node)
         || isCastProducer(node.value("node.name"));
 }
 
+bool isCameraNode(const Properties &node)
+{
+    if (!isVideoOutputClass(node.value("media.class")))
+        return false;
+    return node.contains("device.api") || node.contains("api.v4l2.path") || node.contains("api.libcamera.path")
+        || node.value("media.role") == "Camera";
+}
+
 bool isDesktopShellConsumer(const QByteArray &name)
 {
     return !name.isEmpty() && equalsAny(name, std::begin(kShellConsumers), std::end(kShellConsumers));

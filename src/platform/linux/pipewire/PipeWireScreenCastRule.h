@@ -29,6 +29,12 @@ using Properties = QHash<QByteArray, QByteArray>;
 // of a portal.
 [[nodiscard]] bool isScreenCastNode(const Properties &node);
 
+// Whether a node with these properties is a camera: a video device node
+// (libcamera or V4L2 through PipeWire, which is how libcamera laptops and
+// applications using the camera portal reach it) or a stream that says it is
+// one.
+[[nodiscard]] bool isCameraNode(const Properties &node);
+
 // Consumers that take a screencast for the desktop's own use (KDE's task
 // manager shows live window thumbnails through KWin screencasts): a cast
 // watched only by them is not shared with anyone. Matched against the

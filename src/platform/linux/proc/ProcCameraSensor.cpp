@@ -189,4 +189,12 @@ bool ProcCameraSensor::isIgnoredDaemon(qint64 pid) const
            || comm == "pipewire-media-";
 }
 
+std::vector<DeviceUser> ProcCameraSensor::users() const
+{
+    std::vector<DeviceUser> users;
+    for (const qint64 pid : m_holders)
+        users.push_back(DeviceUser{pid, {}});
+    return users;
+}
+
 } // namespace stirwell

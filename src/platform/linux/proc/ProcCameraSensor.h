@@ -44,6 +44,7 @@ public:
 
     // The processes seen holding a device at the last probe.
     [[nodiscard]] QList<qint64> holders() const { return m_holders.values(); }
+    std::vector<DeviceUser> users() const override;
     [[nodiscard]] int fullScanCount() const { return m_fullScans; }
 
     static constexpr double kFullScanSeconds = 300;

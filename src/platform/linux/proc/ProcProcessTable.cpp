@@ -37,6 +37,52 @@ void ProcProcessTable::setCommandLineNames(const QStringList &names)
         m_commandLineNames.insert(name);
 }
 
+void ProcProcessTable::setWrittenFileNames(const QStringList &names)
+{
+    for (const QString &name : names)
+        m_writtenFileNames.insert(name);
+}
+
+QStringList ProcProcessTable::writtenFileSuffixes(const char *name) const
+{
+    QStringList suffixes;
+    char path[64];
+    std::snprintf(path, sizeof path, "%s/fd", name);
+    const int fdDir = ::openat(m_procFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdDir < 0)
+        return suffixes;
+    std::snprintf(path, sizeof path, "%s/fdinfo", name);
+    const int infoDir = ::openat(m_procFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    procfs::forEachPid(fdDir, [&](qint64, const char *fdName) {
+        const QByteArray target = procfs::readLink(fdDir, fdName);
+        // Files only: sockets, pipes and anonymous inodes have no path, and
+        // devices, /proc and /sys are no recordings.
+        if (!target.startsWith('/') || target.startsWith("/dev/") || target.startsWith("/proc/")
+            || target.startsWith("/sys/") || target.endsWith(" (deleted)"))
+            return;
+        const qsizetype slash = target.lastIndexOf('/');
+        const qsizetype dot = target.lastIndexOf('.');
+        if (dot <= slash + 1 || dot == target.size() - 1 || target.size() - dot > 8)
+            return;
+        const QString suffix = QString::fromLocal8Bit(target.mid(dot + 1)).toLower();
+        if (suffixes.contains(suffix) || infoDir < 0)
+            return;
+        // "flags:	<octal>": the access mode is in the two lowest bits.
+        const QByteArray info = procfs::readSmallFile(infoDir, fdName, 256);
+        const qsizetype at = info.indexOf("flags:");
+        if (at < 0)
+            return;
+        bool ok = false;
+        const uint flags = info.mid(at + 6, info.indexOf('\n', at) - at - 6).trimmed().toUInt(&ok, 8);
+        if (ok && (flags & O_ACCMODE) != O_RDONLY)
+            suffixes << suffix;
+    });
+    if (infoDir >= 0)
+        ::close(infoDir);
+    ::close(fdDir);
+    return suffixes;
+}
+
 const std::vector<ProcessInfo> &ProcProcessTable::processes()
 {
     const double now = m_runtime.monotonic();
@@ -79,7 +125,8 @@ void ProcProcessTable::scan()
     procfs::forEachPidEntry(m_procFd, [&](qint64 pid, const char *name, quint64 inode) {
         const auto known = m_known.constFind(pid);
         const bool sameProcess = known != m_known.cend() && known->inode == inode;
-        if (sameProcess && !reread && !m_commandLineNames.contains(known->info.name)) {
+        if (sameProcess && !reread && !m_commandLineNames.contains(known->info.name)
+            && !m_writtenFileNames.contains(known->info.name)) {
             seen.insert(pid, *known);
             m_list.push_back(known->info);
             return;
@@ -109,6 +156,10 @@ void ProcProcessTable::scan()
             for (const QByteArray &argument : cmdline.split('\0'))
                 if (!argument.isEmpty())
                     info.arguments << QString::fromLocal8Bit(argument);
+        }
+        if (m_writtenFileNames.contains(comm)) {
+            // Recorders: whether they write a recording now, at every listing.
+            info.writtenFileSuffixes = writtenFileSuffixes(name);
         }
         seen.insert(pid, Known{inode, info});
         m_list.push_back(info);

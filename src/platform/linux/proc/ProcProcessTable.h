@@ -31,16 +31,21 @@ public:
 
     const std::vector<ProcessInfo> &processes() override;
     void setCommandLineNames(const QStringList &names) override;
+    void setWrittenFileNames(const QStringList &names) override;
 
     // Parses one /proc/<pid>/cgroup text into `info`'s sandbox ids.
     static void readSandboxIds(const QByteArray &cgroup, ProcessInfo &info);
 
 private:
     void scan();
+    // Suffixes of the regular files process `name` (its /proc entry) has
+    // open for writing, from fd/ and fdinfo/.
+    [[nodiscard]] QStringList writtenFileSuffixes(const char *name) const;
 
     const Runtime &m_runtime;
     int m_procFd = -1;
     QSet<QString> m_commandLineNames;
+    QSet<QString> m_writtenFileNames;
     struct Known {
         quint64 inode = 0;
         ProcessInfo info;

@@ -38,6 +38,9 @@ struct PulseMicSensor::Connection {
     pa_context *context = nullptr;
     QPointer<PulseMicSensor> owner;
     std::atomic<int> reading{static_cast<int>(SensorReading::unknown)};
+    // The recording processes behind the last answer; read by the main thread.
+    mutable std::mutex usersMutex;
+    std::vector<DeviceUser> users;
 
     // Query state, on the pulse thread only.
     bool querying = false;
@@ -45,6 +48,7 @@ struct PulseMicSensor::Connection {
     QByteArray defaultSource;
     uint32_t defaultIndex = PA_INVALID_INDEX;
     bool inUse = false;
+    std::vector<DeviceUser> foundUsers;
 
     ~Connection()
     {
@@ -89,8 +93,13 @@ struct PulseMicSensor::Connection {
     void finishQuery(bool ok)
     {
         querying = false;
-        if (ok)
+        if (ok) {
+            {
+                const std::lock_guard lock(usersMutex);
+                users = inUse ? foundUsers : std::vector<DeviceUser>();
+            }
             publish(inUse ? SensorReading::yes : SensorReading::no);
+        }
         if (requeryPending)
             query();
     }
@@ -158,6 +167,7 @@ struct PulseMicSensor::Connection {
             return;
         }
         self->inUse = false;
+        self->foundUsers.clear();
         pa_operation *op = pa_context_get_source_output_info_list(context, &Connection::onSourceOutput, self);
         if (op)
             pa_operation_unref(op);
@@ -184,6 +194,14 @@ struct PulseMicSensor::Connection {
             pid && QByteArray(pid) == QByteArray::number(static_cast<qint64>(::getpid())))
             return;
         self->inUse = true;
+        // A sandboxed client's pid is its sandbox's own: then only the
+        // executable's name tells who records.
+        DeviceUser user;
+        if (const char *pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID))
+            user.pid = QByteArray(pid).toLongLong();
+        if (const char *binary = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_BINARY))
+            user.executableName = QString::fromUtf8(binary);
+        self->foundUsers.push_back(user);
     }
 };
 
@@ -238,6 +256,14 @@ SensorReading PulseMicSensor::probe()
             connectToServer();
     }
     return reading;
+}
+
+std::vector<DeviceUser> PulseMicSensor::users() const
+{
+    if (!m_connection)
+        return {};
+    const std::lock_guard lock(m_connection->usersMutex);
+    return m_connection->users;
 }
 
 void PulseMicSensor::setChangeHint(std::function<void()> hint)

@@ -32,6 +32,8 @@ public:
     SensorReading probe() override;
     QString backendName() const override { return QStringLiteral("libpulse"); }
     void setChangeHint(std::function<void()> hint) override;
+    // The processes recording the default source (those that make it in use).
+    std::vector<DeviceUser> users() const override;
 
     struct Connection;
 

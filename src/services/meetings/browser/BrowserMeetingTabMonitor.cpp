@@ -133,38 +133,47 @@ std::optional<QString> BrowserMeetingTabMonitor::firstMeetingURL(const QString &
     return std::nullopt;
 }
 
-const Browser *BrowserMeetingTabMonitor::chooseBrowser(const std::optional<QString> &sustainHost) const
+QList<const Browser *> BrowserMeetingTabMonitor::chooseBrowsers(const std::optional<QString> &sustainHost) const
 {
-    if (m_frontmostApplicationProvider) {
-        if (const auto frontmost = m_frontmostApplicationProvider()) {
-            if (const Browser *browser = browserForApplicationId(*frontmost))
-                return browser;
-        }
+    const std::optional<QString> frontmost =
+        m_frontmostApplicationProvider ? m_frontmostApplicationProvider() : std::nullopt;
+    if (frontmost) {
+        if (const Browser *browser = browserForApplicationId(*frontmost))
+            return {browser};
     }
-    if (!sustainHost)
-        return nullptr;
-    const Browser *host = browserForId(*sustainHost);
-    if (!host)
-        return nullptr;
+    const Browser *host = sustainHost ? browserForId(*sustainHost) : nullptr;
+    if (frontmost && !host)
+        return {};
     const QSet<QString> running = m_runningBrowsersProvider ? m_runningBrowsersProvider() : m_source.runningBrowserIds();
-    return running.contains(host->id) ? host : nullptr;
+    QList<const Browser *> chosen;
+    if (host && running.contains(host->id))
+        chosen.append(host);
+    if (frontmost)
+        return chosen;
+    for (const Browser &browser : browsers()) {
+        if (&browser != host && running.contains(browser.id))
+            chosen.append(&browser);
+    }
+    return chosen;
 }
 
 BrowserMeetingResult BrowserMeetingTabMonitor::detectActiveMeetingURL(bool scanAllTabs,
                                                                       const std::optional<QString> &sustainHost)
 {
-    const Browser *candidate = chooseBrowser(sustainHost);
-    if (!candidate || m_permissionDeniedBrowserIds.contains(candidate->id))
-        return {};
-    const TabSearchResult result = m_source.findTab(*candidate, scanAllTabs ? TabScope::AllTabs : TabScope::ActiveTab,
-                                                    [](QStringView address) { return isMeetingURL(address); });
-    if (result.status == TabReadStatus::Unreadable) {
-        m_permissionDeniedBrowserIds.insert(candidate->id);
-        return {};
+    const TabScope scope = scanAllTabs ? TabScope::AllTabs : TabScope::ActiveTab;
+    for (const Browser *candidate : chooseBrowsers(sustainHost)) {
+        if (m_permissionDeniedBrowserIds.contains(candidate->id))
+            continue;
+        const TabSearchResult result =
+            m_source.findTab(*candidate, scope, [](QStringView address) { return isMeetingURL(address); });
+        if (result.status == TabReadStatus::Unreadable) {
+            m_permissionDeniedBrowserIds.insert(candidate->id);
+            continue;
+        }
+        if (result.status == TabReadStatus::Read && result.found)
+            return {true, candidate->id};
     }
-    if (result.status != TabReadStatus::Read || !result.found)
-        return {};
-    return {true, candidate->id};
+    return {};
 }
 
 void BrowserMeetingTabMonitor::resetPermissionCache()

@@ -29,8 +29,12 @@ struct BrowserMeetingResult {
 // The browser asked is the frontmost application when that is a known
 // browser; otherwise the browser that hosted the meeting last time
 // (`sustainHost`) while it still runs, so a meeting tab keeps counting while
-// the user works in another window. A browser whose profile cannot be read is
-// not asked again until resetPermissionCache().
+// the user works in another window. When the window system cannot tell the
+// frontmost application (GNOME and KDE on Wayland, no display), every
+// running browser is asked in turn, the sustained host first, until one
+// shows a meeting: a meeting tab must not go unseen only because the
+// session hides its windows. A browser whose profile cannot be read is not
+// asked again until resetPermissionCache().
 //
 // Nothing of the tabs is kept here: the source answers yes or no, and only
 // that answer and the browser's id leave this class. Main thread.
@@ -72,7 +76,9 @@ public:
     [[nodiscard]] static std::optional<QString> firstMeetingURL(const QString &text);
 
 private:
-    [[nodiscard]] const Browser *chooseBrowser(const std::optional<QString> &sustainHost) const;
+    // The browsers to ask, in order: one (or none) when the frontmost
+    // application is known, every running one when it is not.
+    [[nodiscard]] QList<const Browser *> chooseBrowsers(const std::optional<QString> &sustainHost) const;
 
     BrowserTabSource &m_source;
     FrontmostApplicationProvider m_frontmostApplicationProvider;

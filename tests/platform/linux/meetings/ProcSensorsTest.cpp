@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "support/QtPrinters.h"
 
@@ -249,6 +250,57 @@ TEST(ProcProcessTable, SeesARealProcessByItsName)
     app.kill();
     app.waitForFinished(2000);
     EXPECT_FALSE(running());
+}
+
+// A recording application counts as screen sharing only while it writes a
+// recording: real processes named "obs" (a shell under that name) holding a
+// video file open for writing, or only for reading (playing it back).
+TEST(ProcProcessTable, ARecorderSharesOnlyWhileItWritesAVideo)
+{
+    QTemporaryDir dir;
+    const QString obs = dir.filePath(QStringLiteral("obs"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sh"), obs));
+    QFile::setPermissions(obs, QFile::ReadOwner | QFile::ExeOwner);
+    const QString video = dir.filePath(QStringLiteral("Recording 2026-03-07.MKV"));
+    writeFile(video, "video");
+    VirtualRuntime runtime{1'741'356'200};
+    ProcProcessTable table(runtime);
+    ScreenShareMonitor sharing(table, nullptr);
+    auto suffixesOf = [&](qint64 pid) {
+        runtime.advance(1);
+        for (const ProcessInfo &p : table.processes())
+            if (p.pid == pid)
+                return std::optional<QStringList>(p.writtenFileSuffixes);
+        return std::optional<QStringList>();
+    };
+    // The shell waits on its standard input, which stays open.
+    auto start = [&](QProcess &process, const char *redirection) {
+        process.start(obs, {QStringLiteral("-c"), QStringLiteral("exec 3%1\"$0\"; read line").arg(QLatin1String(redirection)), video});
+        EXPECT_TRUE(process.waitForStarted(3000));
+    };
+
+    QProcess playing;
+    start(playing, "<");
+    ASSERT_TRUE(waitUntil([&] { return suffixesOf(playing.processId()).has_value(); }));
+    // The shell opens the file a moment after it starts.
+    QThread::msleep(200);
+    // (Files inherited from the test runner may show, a log open for writing.)
+    EXPECT_FALSE(suffixesOf(playing.processId()).value_or(QStringList()).contains(QStringLiteral("mkv")));
+    EXPECT_EQ(sharing.isScreenSharing(), SensorReading::no) << "OBS open is not OBS recording";
+
+    QProcess recording;
+    start(recording, ">>");
+    EXPECT_TRUE(waitUntil([&] {
+        return suffixesOf(recording.processId()).value_or(QStringList()).contains(QStringLiteral("mkv"));
+    }));
+    EXPECT_EQ(sharing.isScreenSharing(), SensorReading::yes);
+
+    recording.kill();
+    recording.waitForFinished(2000);
+    runtime.advance(1);
+    EXPECT_EQ(sharing.isScreenSharing(), SensorReading::no);
+    playing.kill();
+    playing.waitForFinished(2000);
 }
 
 } // namespace

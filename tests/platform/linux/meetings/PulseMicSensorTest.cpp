@@ -1,7 +1,10 @@
+#include "platform/linux/proc/ProcProcessTable.h"
 #include "platform/linux/pulse/PulseMicSensor.h"
 
 #include "PlatformWait.h"
 #include "runtime/virtual/VirtualRuntime.h"
+#include "services/meetings/FullscreenProbe.h"
+#include "services/meetings/ProcessMonitor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -135,6 +138,60 @@ TEST_F(PulseMicSensorTest, ARunningRecorderOnTheDefaultSourceIsUseOthersAreNot)
     recorder.kill();
     recorder.waitForFinished(2000);
     EXPECT_TRUE(reads(sensor, SensorReading::no));
+}
+
+class NoFullscreen : public FullscreenProbe {
+public:
+    SensorReading frontmostFullscreen() override { return SensorReading::no; }
+    QString backendName() const override { return QStringLiteral("none"); }
+};
+
+// A chat application (a recorder copied under Slack's process name) counts as
+// a meeting application only while it records from the microphone, as the
+// application wires it: real processes from /proc, recorders from the sound
+// server.
+TEST_F(PulseMicSensorTest, AChatApplicationCountsOnlyWhileItRecords)
+{
+    const QString slack = dir.filePath(QStringLiteral("slack"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PULSE_TEST_RECORDER), slack));
+    QFile::setPermissions(slack, QFile::ReadOwner | QFile::ExeOwner);
+    PulseMicSensor sensor(runtime);
+    ProcProcessTable table(runtime);
+    NoFullscreen fullscreen;
+    ProcessMonitor monitor(table, fullscreen);
+    monitor.setDeviceUsers([&sensor] { return sensor.users(); });
+    auto meetingApp = [&] {
+        runtime.advance(1); // a fresh process listing
+        return monitor.isMeetingAppRunning();
+    };
+    ASSERT_TRUE(reads(sensor, SensorReading::no)) << "no answer from the private server";
+
+    // Open, with a stream that records nothing (corked): no meeting.
+    QProcess &idle = startClient(slack, {QStringLiteral("mic"), QStringLiteral("corked")});
+    ASSERT_TRUE(waitUntil([] { return sourceOutputCount() == 1; }));
+    EXPECT_EQ(meetingApp(), SensorReading::no);
+    EXPECT_TRUE(sensor.users().empty());
+
+    // Someone else records: still no meeting for Slack.
+    QProcess &other = startClient(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("mic")});
+    ASSERT_TRUE(reads(sensor, SensorReading::yes));
+    EXPECT_EQ(meetingApp(), SensorReading::no);
+
+    // Slack records: a call.
+    other.kill();
+    other.waitForFinished(2000);
+    ASSERT_TRUE(reads(sensor, SensorReading::no));
+    QProcess &call = startClient(slack, {QStringLiteral("mic")});
+    ASSERT_TRUE(reads(sensor, SensorReading::yes));
+    ASSERT_TRUE(waitUntil([&] { return !sensor.users().empty(); }));
+    EXPECT_EQ(sensor.users().front(), (DeviceUser{call.processId(), QStringLiteral("slack")}));
+    EXPECT_EQ(meetingApp(), SensorReading::yes);
+
+    call.kill();
+    call.waitForFinished(2000);
+    ASSERT_TRUE(reads(sensor, SensorReading::no));
+    EXPECT_EQ(meetingApp(), SensorReading::no);
+    EXPECT_EQ(idle.state(), QProcess::Running) << "Slack is still open";
 }
 
 TEST_F(PulseMicSensorTest, TheDefaultSourceDecides)

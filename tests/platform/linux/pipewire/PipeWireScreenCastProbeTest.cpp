@@ -1,3 +1,4 @@
+#include "platform/linux/pipewire/PipeWireCameraSensor.h"
 #include "platform/linux/pipewire/PipeWireScreenCastProbe.h"
 
 #include "../meetings/PlatformWait.h"
@@ -191,6 +192,53 @@ TEST_F(PipeWireScreenCastProbeTest, AWatchedScreencastIsSharingCamerasAndIdleCas
     // And it stays so: nothing else in the graph counts.
     QThread::msleep(200);
     EXPECT_EQ(probe.screenCastActive(), SensorReading::no);
+}
+
+const QStringList kLibcamera = {QStringLiteral("media.class=Video/Source"), QStringLiteral("device.api=libcamera"),
+                                QStringLiteral("api.libcamera.path=\\_SB_.PCI0.I2C2.CAM0"),
+                                QStringLiteral("node.name=libcamera_input.internal")};
+
+// Cameras reached through PipeWire (libcamera, the camera portal) are seen
+// while a client consumes them, with that client's process; screencasts and
+// idle cameras are not camera use.
+TEST_F(PipeWireScreenCastProbeTest, CamerasUsedThroughPipeWireAreSeenWithTheirUsers)
+{
+    PipeWireScreenCastProbe probe(runtime);
+    PipeWireCameraSensor sensor(probe);
+    int hints = 0;
+    sensor.setChangeHint([&hints] { ++hints; });
+    auto cameraReads = [&](SensorReading expected) {
+        return waitUntil([&] {
+            QCoreApplication::processEvents();
+            return sensor.probe() == expected;
+        }, 5000);
+    };
+    ASSERT_TRUE(cameraReads(SensorReading::no)) << "no answer from the private daemon";
+    EXPECT_EQ(sensor.backendName(), QStringLiteral("libpipewire"));
+
+    publish(kLibcamera);
+    publish(kWlrCast, QStringLiteral("chromium"));
+    ASSERT_TRUE(reads(probe, SensorReading::yes));
+    EXPECT_EQ(sensor.probe(), SensorReading::no) << "an idle camera and a screencast are no camera use";
+    const int hintsBefore = hints;
+
+    QProcess &call = publish(kLibcamera, QStringLiteral("com.example.VideoCall"));
+    EXPECT_TRUE(cameraReads(SensorReading::yes));
+    EXPECT_GT(hints, hintsBefore) << "a change is hinted by itself";
+    const std::vector<DeviceUser> users = sensor.users();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users.front().pid, call.processId()) << "the daemon's word for the consumer's process";
+
+    stop(call);
+    EXPECT_TRUE(cameraReads(SensorReading::no));
+    EXPECT_TRUE(sensor.users().empty());
+
+    // A V4L2 camera through PipeWire counts the same.
+    publish(kCamera, QStringLiteral("zoom"));
+    EXPECT_TRUE(cameraReads(SensorReading::yes));
+
+    stop(*daemon);
+    EXPECT_TRUE(cameraReads(SensorReading::unknown)) << "a lost daemon must not read as no camera";
 }
 
 TEST_F(PipeWireScreenCastProbeTest, ACastWatchedOnlyByTheDesktopsThumbnailsIsNotSharing)

@@ -70,6 +70,26 @@ TEST(PipeWireScreenCastRuleTest, TellsScreencastsFromCamerasAndOtherVideo)
     }
 }
 
+TEST(PipeWireScreenCastRuleTest, CamerasAreDeviceNodesOrSayTheyAreCameras)
+{
+    const struct {
+        const char *what;
+        Properties node;
+        bool isCamera;
+    } cases[] = {
+        {"V4L2 webcam", props({{"media.class", "Video/Source"}, {"device.api", "v4l2"}}), true},
+        {"libcamera camera", props({{"media.class", "Video/Source"}, {"api.libcamera.path", "\\_SB_.PCI0.CAM0"}}), true},
+        {"a camera stream", props({{"media.class", "Stream/Output/Video"}, {"media.role", "Camera"}}), true},
+        {"a screencast", props({{"media.class", "Video/Source"}, {"media.name", "xdpw-stream-a1B2c3"}}), false},
+        {"a camera's consumer", props({{"media.class", "Stream/Input/Video"}, {"media.role", "Camera"}}), false},
+        {"OBS virtual camera", props({{"media.class", "Video/Source"}, {"node.name", "obs-virtual-camera"}}), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PipeWireScreenCastRule::isCameraNode(c.node), c.isCamera);
+    }
+}
+
 TEST(PipeWireScreenCastRuleTest, OnlyTheDesktopsOwnThumbnailsAreShellConsumers)
 {
     EXPECT_TRUE(PipeWireScreenCastRule::isDesktopShellConsumer("plasmashell"));

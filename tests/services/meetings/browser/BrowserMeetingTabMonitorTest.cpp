@@ -212,6 +212,45 @@ TEST_F(BrowserChoiceTest, UnknownFrontmostFallsBackToTheSustainedHost)
               (BrowserMeetingResult{true, QStringLiteral("brave")}));
 }
 
+TEST_F(BrowserChoiceTest, UnknownFrontmostAsksEveryRunningBrowserSustainedHostFirst)
+{
+    source.tabs[QStringLiteral("firefox")] = {TabReadStatus::Read, QStringLiteral("https://example.com/"), {meet}};
+    source.tabs[QStringLiteral("chromium")] = {TabReadStatus::Read, meet, {meet}};
+    source.tabs[QStringLiteral("google-chrome")] = {TabReadStatus::Read, meet, {meet}};
+    source.running = {QStringLiteral("chromium"), QStringLiteral("firefox")};
+    frontmost.reset();
+
+    EXPECT_EQ(monitor.detectActiveMeetingURL(false, std::nullopt),
+              (BrowserMeetingResult{true, QStringLiteral("chromium")}));
+    const QList<std::pair<QString, TabScope>> everyRunningOne = {{QStringLiteral("firefox"), TabScope::ActiveTab},
+                                                                 {QStringLiteral("chromium"), TabScope::ActiveTab}};
+    EXPECT_EQ(source.asked, everyRunningOne) << "a browser that is not running is not asked";
+
+    // The browser that hosted the meeting goes first, and the search ends at
+    // the first meeting found.
+    source.asked.clear();
+    EXPECT_EQ(monitor.detectActiveMeetingURL(true, QStringLiteral("firefox")),
+              (BrowserMeetingResult{true, QStringLiteral("firefox")}));
+    ASSERT_EQ(source.asked.size(), 1);
+    EXPECT_EQ(source.asked[0], std::make_pair(QStringLiteral("firefox"), TabScope::AllTabs));
+
+    // An unreadable browser is passed over, and skipped from then on.
+    source.tabs[QStringLiteral("firefox")].status = TabReadStatus::Unreadable;
+    source.tabs[QStringLiteral("chromium")].activeTab = QStringLiteral("https://example.com/");
+    source.asked.clear();
+    EXPECT_EQ(monitor.detectActiveMeetingURL(false, std::nullopt), BrowserMeetingResult{});
+    EXPECT_EQ(source.asked.size(), 2);
+    source.asked.clear();
+    EXPECT_EQ(monitor.detectActiveMeetingURL(false, std::nullopt), BrowserMeetingResult{});
+    EXPECT_EQ(source.asked, (QList<std::pair<QString, TabScope>>{{QStringLiteral("chromium"), TabScope::ActiveTab}}));
+
+    // Known to be no browser: nobody is asked without a sustained host.
+    frontmost = QString();
+    source.asked.clear();
+    EXPECT_EQ(monitor.detectActiveMeetingURL(false, std::nullopt), BrowserMeetingResult{});
+    EXPECT_TRUE(source.asked.isEmpty());
+}
+
 TEST_F(BrowserChoiceTest, ActiveTabOnlyUnlessAllTabsAreAsked)
 {
     source.tabs[QStringLiteral("chromium")] = {TabReadStatus::Read, QStringLiteral("https://example.com/"), {meet}};
