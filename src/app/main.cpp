@@ -1,3 +1,4 @@
+#include "app/cli/CalendarCommand.h"
 #include "app/shell/MomentLog.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StirwellApp.h"
@@ -31,6 +32,13 @@ QString shareDirectory()
 
 int main(int argc, char *argv[])
 {
+    // Commands that need no display run on a core application.
+    if (argc > 1 && qstrcmp(argv[1], "calendar") == 0) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return stirwell::CalendarCommand::run(QCoreApplication::arguments().mid(2), out, err);
+    }
     // Diagnostic stamps count from here (printed only with --print-states).
     stirwell::MomentLog moments;
     // Termination signals are read from a signalfd by the event loop; they
