@@ -6,6 +6,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/src/app/stirwell"
@@ -42,7 +43,9 @@ class CalendarCommandTest(unittest.TestCase):
     def run_calendar(self, *args, tz="America/New_York"):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.update(TZ=tz, HOME=self.home, XDG_CONFIG_HOME=f"{self.home}/config", XDG_DATA_HOME=f"{self.home}/data",
-                   QT_QPA_PLATFORM="")
+                   XDG_CACHE_HOME=f"{self.home}/cache", QT_QPA_PLATFORM="")
+        if getattr(self, "bus_address", None):
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         result = subprocess.run([BINARY, "calendar", *args], env=env, capture_output=True, text=True, timeout=60)
         return result.returncode, result.stdout.splitlines(), result.stderr
 
@@ -136,6 +139,41 @@ class CalendarCommandTest(unittest.TestCase):
         self.assertEqual(code, 2)
         self.assertEqual(lines, NEW_YORK_SEPTEMBER)
         self.assertIn("gone.ics: cannot be read", err)
+
+
+    def test_the_desktops_calendar_store(self):
+        """Evolution Data Server on a private session bus, with one local
+        calendar holding the examples: read by default once onboarding is
+        complete."""
+        for program in ("evolution-source-registry", "evolution-calendar-factory"):
+            if not os.path.exists(f"/usr/libexec/{program}"):
+                self.skipTest("the Evolution Data Server services are not installed")
+        self.write("config/evolution/sources/test-cal.source",
+                   "[Data Source]\nDisplayName=Test\nEnabled=true\nParent=local-stub\n\n"
+                   "[Calendar]\nBackendName=local\nSelected=true\n")
+        with open(EXAMPLES) as f:
+            self.write("data/evolution/calendar/test-cal/calendar.ics", f.read())
+        self.write("config/stirwell/preferences.json", json.dumps({"onboardingCompleted": True}))
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=f"{self.home}/config",
+                   XDG_DATA_HOME=f"{self.home}/data", XDG_CACHE_HOME=f"{self.home}/cache")
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(bus.stdout.close)
+        self.addCleanup(bus.wait, 10)
+        self.addCleanup(bus.terminate)
+        address = bus.stdout.readline().strip()
+        self.bus_address = address
+        # The bus starts EDS's registry and calendar backend on first use; as
+        # in the application, a calendar not open within a second is left
+        # out of that read. Each run is a new read: within a generous bound
+        # one finds the calendar open.
+        deadline = time.monotonic() + 60
+        while True:
+            code, lines, err = self.run_calendar("--from", "1997-09-01T00:00", "--to", "1997-09-30T00:00")
+            if lines or time.monotonic() > deadline:
+                break
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(lines, NEW_YORK_SEPTEMBER)
 
 
 if __name__ == "__main__":

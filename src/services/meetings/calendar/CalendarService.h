@@ -60,8 +60,8 @@ public:
 
     CalendarService(Runtime &runtime, PreferencesStore &preferences, CalendarStoreFactory &factory,
                     QObject *parent = nullptr);
-    // Waits for the question under way, if any, to finish; those not yet
-    // started are cancelled.
+    // Waits for the questions already asked to be answered (each is one
+    // bounded store read at most), then closes the stores on their thread.
     ~CalendarService() override;
 
     [[nodiscard]] QFuture<bool> hasCurrentCalendarEvent();
