@@ -4,6 +4,7 @@
 
 #include "runtime/virtual/VirtualRuntime.h"
 #include "services/meetings/calendar/CalendarService.h"
+#include "services/meetings/calendar/CalendarServiceSource.h"
 #include "services/storage/PreferencesStore.h"
 
 #include <gtest/gtest.h>
@@ -331,11 +332,17 @@ TEST_F(CalendarServiceTest, KnownAnswersFollowTheClockAndRefreshOnceAMinute)
     store().events = {timed(kTen + 600, kTen + 2400, "Sync", {QStringLiteral("mailto:a@x"), QStringLiteral("mailto:b@x")})};
     runtime.advanceTo(kTen);
     QSignalSpy updated(service.get(), &CalendarService::eventsUpdated);
-    EXPECT_EQ(service->knownNextMeeting(1800), std::nullopt);
+    // The detector's view, which hears of each fetch.
+    CalendarServiceSource source(*service);
+    QList<std::optional<UpcomingMeeting>> heard;
+    source.setOnChanged([&] { heard.append(source.nextMeeting(1800)); });
+    EXPECT_EQ(source.nextMeeting(1800), std::nullopt);
     ASSERT_TRUE(updated.wait(10000));
     EXPECT_EQ(store().reads, 1);
+    EXPECT_EQ(heard, (QList<std::optional<UpcomingMeeting>>{UpcomingMeeting{kTen + 600, QStringLiteral("Sync")}}));
     EXPECT_EQ(service->knownNextMeeting(1800), (UpcomingMeeting{kTen + 600, QStringLiteral("Sync")}));
-    EXPECT_FALSE(service->knownHasCurrentEvent());
+    EXPECT_FALSE(source.hasCurrentCalendarEvent());
+    source.setOnChanged({});
 
     runtime.advance(400);
     const std::optional<WalkingMeetingCheck> walk = service->knownWalkingMeeting();
