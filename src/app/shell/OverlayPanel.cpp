@@ -48,10 +48,12 @@ OverlayPanel::OverlayPanel(QQmlComponent &component, QScreen *screen, const Over
     if (m_scheduler.state() == BreakState::breakActive)
         m_vm.beginBreakSession();
 
-    // A Wayland compositor blends every window drawn with alpha: the window
-    // is drawn transparent under its content, and fading the content fades
-    // the window. An X server draws that only with a compositing manager,
-    // which is asked below, once the window exists.
+    // A Wayland compositor blends a window drawn with alpha over what lies
+    // beneath it (where it draws that: sway draws black beneath a
+    // full-screen window): the window is drawn transparent under its
+    // content, and fading the content fades the window. An X server draws
+    // translucency only with a compositing manager, which is asked below,
+    // once the window exists.
     const bool translucent = !context.instant && QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
     if (translucent)
         QQuickWindow::setDefaultAlphaBuffer(true);
