@@ -1,6 +1,7 @@
 // The meeting detector with every Linux sensor on this machine: the cost of
 // one full update, of one camera scan of /proc, and the processor time the
 // detector takes in an hour in which nothing happens.
+#include "platform/linux/calendar/LinuxCalendarStoreFactory.h"
 #include "platform/linux/pipewire/PipeWireScreenCastProbe.h"
 #include "platform/linux/proc/ProcCameraSensor.h"
 #include "platform/linux/proc/ProcProcessTable.h"
@@ -13,8 +14,13 @@
 #include "services/meetings/MeetingDetector.h"
 #include "services/meetings/ProcessMonitor.h"
 #include "services/meetings/ScreenShareMonitor.h"
+#include "services/meetings/calendar/CalendarService.h"
 #include "services/storage/PreferencesStore.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -142,5 +148,62 @@ void BM_MeetingDetectorIdleHour(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MeetingDetectorIdleHour)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The calendar poll of the meeting detector against a 3,000-event .ics file,
+// a minute apart so that every poll starts a fresh read: what the caller's
+// (the main) thread spends on it, and how long the read takes on the
+// calendar service's own thread.
+void BM_CalendarPollOnTheCallersThread(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QFile file(dir.path() + QStringLiteral("/work.ics"));
+    (void)file.open(QIODevice::WriteOnly);
+    file.write("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Stirwell benchmark//EN\n");
+    for (int i = 0; i < 3000; ++i) {
+        const int day = 1 + i % 28;
+        const int hour = 8 + i % 10;
+        file.write(QStringLiteral("BEGIN:VEVENT\nUID:e%1\nDTSTAMP:20240101T000000Z\n"
+                                  "DTSTART;TZID=Europe/Berlin:202406%2T%3%4000\nDURATION:PT30M\n%5SUMMARY:Event %1\n"
+                                  "END:VEVENT\n")
+                       .arg(i)
+                       .arg(day, 2, 10, QLatin1Char('0'))
+                       .arg(hour, 2, 10, QLatin1Char('0'))
+                       .arg(i % 2 ? 3 : 0)
+                       .arg(i % 10 == 0 ? QStringLiteral("RRULE:FREQ=WEEKLY;UNTIL=20250101T000000Z\n") : QString())
+                       .toUtf8());
+    }
+    file.write("END:VCALENDAR\n");
+    file.close();
+
+    VirtualRuntime runtime{1'718'100'000, LocalCalendar(QTimeZone("Europe/Berlin"))}; // 2024-06-11
+    PreferencesStore preferences;
+    preferences.setBool(CalendarService::kOnboardingCompletedKey, true);
+    preferences.setBool(CalendarService::kReadSystemCalendarsKey, false);
+    CalendarService::setCalendarFilePaths(preferences, {file.fileName()});
+    LinuxCalendarStoreFactory factory;
+    CalendarService service(runtime, preferences, factory);
+    bool updated = false;
+    QObject::connect(&service, &CalendarService::eventsUpdated, [&updated] { updated = true; });
+
+    double readMs = 0;
+    int reads = 0;
+    for (auto _ : state) {
+        runtime.advance(CalendarService::kRefreshInterval);
+        updated = false;
+        benchmark::DoNotOptimize(service.knownHasCurrentEvent());
+        benchmark::DoNotOptimize(service.knownNextMeeting(1800));
+        benchmark::DoNotOptimize(service.knownWalkingMeeting());
+        state.PauseTiming();
+        QElapsedTimer read;
+        read.start();
+        while (!updated)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        readMs += double(read.nsecsElapsed()) / 1e6;
+        ++reads;
+        state.ResumeTiming();
+    }
+    state.counters["read_ms_on_the_service_thread"] = reads ? readMs / reads : 0;
+}
+BENCHMARK(BM_CalendarPollOnTheCallersThread)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 } // namespace

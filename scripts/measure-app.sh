@@ -8,7 +8,12 @@
 #     per second, once counting only and once after a break screen was shown
 #     and snoozed.
 #
-#   scripts/measure-app.sh [SECONDS] [counting|after-overlay]   (both by default)
+#   scripts/measure-app.sh [SECONDS] [default-settings|counting|after-overlay]
+#                                                  (all, comma-separated, by default)
+#
+# The default-settings run measures only start-up (its window is at most 10
+# seconds), with the desktop's calendar store read as it is by default; the
+# other runs leave it off.
 #
 # Each run has its own Xvfb with two X screens (1280x800 and 1024x768, which
 # Qt sees as two screens), its own session bus with a stand-in tray host
@@ -27,7 +32,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-case "$seconds" in '' | *[!0-9]*) echo "usage: $0 [seconds] [counting|after-overlay]" >&2; exit 2 ;; esac
+case "$seconds" in '' | *[!0-9]*) echo "usage: $0 [seconds] [default-settings|counting|after-overlay]" >&2; exit 2 ;; esac
 bin="$PWD/${STIRWELL_BUILD_DIR:-build}/src/app/stirwell"
 [ -x "$bin" ] || bash scripts/build.sh >&2
 # The system's Python: python-dbusmock is installed for it.
@@ -47,7 +52,8 @@ import time
 import types
 
 BIN, SECONDS = sys.argv[1], int(sys.argv[2])
-MODES = sys.argv[3].split(",") if len(sys.argv) > 3 and sys.argv[3] else ["counting", "after-overlay"]
+MODES = (sys.argv[3].split(",") if len(sys.argv) > 3 and sys.argv[3]
+         else ["default-settings", "counting", "after-overlay"])
 SCREENS = [(1280, 800), (1024, 768)]
 SNOOZE_POSTPONEMENT = 600
 AFTER_OVERLAY_MAX = SNOOZE_POSTPONEMENT - 10
@@ -301,12 +307,15 @@ def measured(name, prefs, seconds, with_overlay):
     return run
 
 
+# Start-up with the settings a user has after onboarding, the desktop's
+# calendar store (EDS, activated on the private bus) read as by default.
+defaults = measured("default-settings", {"onboardingCompleted": True}, min(SECONDS, 10), False)
 counting = measured("counting", {"onboardingCompleted": True, "calendarReadSystemStore": False}, SECONDS, False)
 after = measured("after-overlay", {"onboardingCompleted": True, "intervalMinutes": 1, "calendarReadSystemStore": False},
                  min(SECONDS, AFTER_OVERLAY_MAX), True)
 
 print(f"Stirwell {BIN} on Xvfb, two X screens {' + '.join(f'{w}x{h}' for w, h in SCREENS)}, no window manager")
-for run in (counting, after):
+for run in (defaults, counting, after):
     f = run.figures
     if "to tray" in f:
         print(f"start-up to tray ready ({run.name} run): {f['to tray']:.0f} ms "
@@ -328,7 +337,7 @@ for run, label in ((counting, "counting only"), (after, "counting after one brea
     print(f"{label}: CPU {f['cpu all']:.2f} s/hour all threads, {f['cpu main']:.2f} s/hour main thread ({window})")
     print(f"{label}: wake-ups {f['wake main']:.2f}/s main thread, {f['wake all']:.2f}/s all threads ({window})")
 status = 0
-for run in (counting, after):
+for run in (defaults, counting, after):
     if run.error:
         print(f"measure ({run.name}) failed: {run.error}", file=sys.stderr)
         status = 1

@@ -22,7 +22,7 @@ packages=(
   libpipewire-0.3-dev
   evolution-data-server
   # test environment: private buses, displays, sound server
-  dbus dbus-x11 python3 python3-dbusmock python3-gi xvfb xauth xdotool x11-utils openbox
+  dbus dbus-x11 python3 python3-dbusmock python3-gi xvfb xauth xdotool x11-utils openbox xcompmgr
   firefox-esr chromium
   pulseaudio pulseaudio-utils sox pipewire
   sway wtype grim qt6-wayland

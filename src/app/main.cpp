@@ -1,3 +1,4 @@
+#include "app/cli/CalendarCommand.h"
 #include "app/cli/DoctorCommand.h"
 #include "app/shell/MomentLog.h"
 #include "app/shell/SingleInstance.h"
@@ -55,6 +56,13 @@ int askRunningInstanceToQuit(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // Commands that need no display run on a core application.
+    if (argc > 1 && qstrcmp(argv[1], "calendar") == 0) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return stirwell::CalendarCommand::run(QCoreApplication::arguments().mid(2), out, err);
+    }
     // Commands that need no display are dispatched before any GUI starts.
     if (argc > 1 && qstrcmp(argv[1], "doctor") == 0)
         return stirwell::runDoctorCommand(argc, argv);

@@ -85,8 +85,9 @@ struct CalendarQuestion {
             // The service reads the clock only.
             CalendarService service(const_cast<Runtime &>(runtime), preferences, stores);
             CalendarAnswer answer;
-            answer.currentEvent = service.hasCurrentCalendarEvent();
-            if (const auto next = service.nextMeeting(24 * 3600))
+            // The service answers from its own thread; this one waits.
+            answer.currentEvent = service.hasCurrentCalendarEvent().result();
+            if (const auto next = service.nextMeeting(24 * 3600).result())
                 answer.nextStart = next->start;
             answer.access = service.hasAccess();
             const std::lock_guard lock(question->mutex);

@@ -1,6 +1,7 @@
 #include "app/shell/OverlayPanel.h"
 
 #include "app/shell/MomentLog.h"
+#include "platform/linux/x11/X11Compositing.h"
 #include "services/engine/BreakScheduler.h"
 #include "services/habits/HabitServices.h"
 
@@ -8,10 +9,28 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <cmath>
 
 namespace stirwell {
+
+namespace {
+
+// Whether the window system draws this window as translucent as its
+// opacity says: on X11, only while a compositing manager runs for its
+// screen (creates the native window to find that screen).
+bool windowOpacityIsDrawn(QWindow &window)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return false;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return false;
+    return X11Compositing::isComposited(x11->connection(), static_cast<xcb_window_t>(window.winId()));
+}
+
+} // namespace
 
 OverlayPanel::OverlayPanel(QQmlComponent &component, QScreen *screen, const OverlayPanelContext &context,
                            QObject *parent)
@@ -29,12 +48,22 @@ OverlayPanel::OverlayPanel(QQmlComponent &component, QScreen *screen, const Over
     if (m_scheduler.state() == BreakState::breakActive)
         m_vm.beginBreakSession();
 
+    // A Wayland compositor blends a window drawn with alpha over what lies
+    // beneath it (where it draws that: sway draws black beneath a
+    // full-screen window): the window is drawn transparent under its
+    // content, and fading the content fades the window. An X server draws
+    // translucency only with a compositing manager, which is asked below,
+    // once the window exists.
+    const bool translucent = !context.instant && QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+    if (translucent)
+        QQuickWindow::setDefaultAlphaBuffer(true);
     QObject *created = component.createWithInitialProperties({
         {QStringLiteral("vm"), QVariant::fromValue(static_cast<QObject *>(&m_vm))},
         {QStringLiteral("skip"), QVariant::fromValue(static_cast<QObject *>(&m_skip))},
         {QStringLiteral("scheduler"), QVariant::fromValue(static_cast<QObject *>(&m_scheduler))},
         {QStringLiteral("panel"), QVariant::fromValue(static_cast<QObject *>(this))},
         {QStringLiteral("instant"), context.instant},
+        {QStringLiteral("translucent"), translucent},
     });
     m_window = qobject_cast<QQuickWindow *>(created);
     if (!m_window) {
@@ -44,6 +73,11 @@ OverlayPanel::OverlayPanel(QQmlComponent &component, QScreen *screen, const Over
     m_window->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_window->setScreen(screen);
     m_window->setGeometry(screen->geometry());
+    if (!context.instant && windowOpacityIsDrawn(*m_window)) {
+        // The window itself fades (_NET_WM_WINDOW_OPACITY), from invisible.
+        m_window->setProperty("windowFades", true);
+        m_window->setOpacity(0);
+    }
     connect(m_window, SIGNAL(fadedOut()), this, SLOT(deleteLater()));
 }
 

@@ -3,6 +3,7 @@
 #include "models/UpcomingMeeting.h"
 #include "models/WalkingMeetingCheck.h"
 
+#include <functional>
 #include <optional>
 
 namespace stirwell {
@@ -22,6 +23,11 @@ public:
     // The meeting starting within the next five minutes, with whether it
     // suits a walk.
     [[nodiscard]] virtual std::optional<WalkingMeetingCheck> upcomingWalkingMeeting() = 0;
+    // `callback` (or nothing, to stop) is called on the caller's thread when
+    // a background fetch brought something new, so that the caller can ask
+    // again before its next pass. Sources that always answer fresh never call
+    // it.
+    virtual void setOnChanged(std::function<void()> callback) { (void)callback; }
 };
 
 } // namespace stirwell

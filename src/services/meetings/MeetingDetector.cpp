@@ -64,6 +64,12 @@ void MeetingDetector::start()
     });
     m_updateJob = m_runtime.every(kUpdateInterval, [this] { updateState(); });
     m_calendarJob = m_runtime.every(kCalendarInterval, [this] { calendarPass(); });
+    // A calendar that reads in the background has nothing at the first pass:
+    // its first answers (and later changes) count at once, not a minute on.
+    m_sources.calendar.setOnChanged([this] {
+        if (!m_confirmedInMeeting)
+            setUpcomingMeeting(m_sources.calendar.nextMeeting(kUpcomingWindow));
+    });
     updateState();
     calendarPass();
 }
@@ -72,6 +78,7 @@ void MeetingDetector::stop()
 {
     m_updateJob.cancel();
     m_calendarJob.cancel();
+    m_sources.calendar.setOnChanged({});
     m_pendingPostMeetingBreak.cancel();
     m_sources.camera.stopMonitoring();
     m_sources.microphone.stopMonitoring();

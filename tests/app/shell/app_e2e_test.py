@@ -357,6 +357,67 @@ class StackingTest(RealAppCase):
         return int(found[0], 16) if found else 0
 
 
+class FadeTest(RealAppCase):
+    """The break screens fade in over 1.5 s. Where a compositing manager draws
+    the screen (xcompmgr on the first X screen here), the window itself
+    fades: its _NET_WM_WINDOW_OPACITY steps up from 0 to opaque. Without one
+    (the second X screen) the window stays opaque and only its content fades."""
+
+    def setUp(self):
+        super().setUp()
+        if not shutil.which("xcompmgr"):
+            self.skipTest("xcompmgr is not installed")
+        self.compositor = subprocess.Popen(["xcompmgr"], env=dict(os.environ, DISPLAY=self.display.name + ".0"),
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.compositor.wait, 5)
+        self.addCleanup(self.compositor.terminate)
+        # xcompmgr announces itself by owning the compositing selection.
+        self.assertTrue(wait_until(self.composited, 10), "xcompmgr did not take _NET_WM_CM_S0")
+
+    def composited(self):
+        probe = ("import sys\nfrom ctypes import *\nx = CDLL('libX11.so.6')\n"
+                 "x.XOpenDisplay.restype = c_void_p\nx.XInternAtom.argtypes = [c_void_p, c_char_p, c_int]\n"
+                 "x.XGetSelectionOwner.argtypes = [c_void_p, c_ulong]\nd = x.XOpenDisplay(None)\n"
+                 "sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b'_NET_WM_CM_S0', 0)) else 1)\n")
+        return subprocess.run([sys.executable, "-c", probe],
+                              env=dict(os.environ, DISPLAY=self.display.name + ".0")).returncode == 0
+
+    def opacity(self, window, screen):
+        out = subprocess.run(["xprop", "-display", f"{self.display.name}.{screen}", "-id", window,
+                              "_NET_WM_WINDOW_OPACITY"], capture_output=True, text=True).stdout
+        found = re.search(r"= (\d+)", out)
+        return int(found.group(1)) if found else None
+
+    def test_the_window_itself_fades_where_a_compositor_draws_it(self):
+        self.app = Stirwell(self.display, self.home, BREAK_SOON, "--time-scale", "30")
+        ids = lambda screen: [l.split()[0] for l in self.display.windows("Stirwell break", screen)]
+        self.assertTrue(wait_until(lambda: ids(0) and ids(1), 60), self.app.lines)
+        composited, plain = ids(0)[0], ids(1)[0]
+        seen, plain_seen = [], set()
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            seen.append(self.opacity(composited, 0))
+            plain_seen.add(self.opacity(plain, 1))
+            if seen[-1] == 0xFFFFFFFF:
+                break
+        steps = [v for v in seen if v is not None]
+        self.assertEqual(steps[-1] if steps else None, 0xFFFFFFFF, f"{len(seen)} readings, the last {seen[-5:]}")
+        self.assertEqual(steps, sorted(steps), "the opacity only goes up while fading in")
+        # Readings are a few tens of milliseconds apart: a 1.5 s fade is seen
+        # in between, however busy the machine.
+        self.assertGreaterEqual(len({v for v in steps if 0 < v < 0xFFFFFFFF}), 2, steps)
+        self.assertEqual(plain_seen, {None}, "without a compositor the window stays opaque")
+
+        # The emergency bypass fades the window out (0.3 s) before it goes.
+        self.display.xdotool("key", "--window", composited, "ctrl+alt+q")
+        self.assertTrue(self.app.wait_for("-> counting", 5), self.app.lines)
+        falling = []
+        while ids(0) and len(falling) < 200:
+            falling.append(self.opacity(composited, 0))
+        steps = [v for v in falling if v is not None]
+        self.assertEqual(steps, sorted(steps, reverse=True), steps)
+
+
 class MomentsTest(RealAppCase):
     """--print-states stamps each state change and the first frame of the
     break screen on every screen, in milliseconds since start, for

@@ -378,6 +378,29 @@ TEST_F(MeetingDetectorTest, CalendarLoopKeepsTheUpcomingMeetingAndClearsItDuring
     EXPECT_EQ(detector->upcomingMeeting(), calendar.next);
 }
 
+// A calendar read in the background knows nothing at start-up: what it
+// learns later is taken at once rather than at the next minute's pass.
+TEST_F(MeetingDetectorTest, WhatTheCalendarLearnsInTheBackgroundCountsAtOnce)
+{
+    detector->start();
+    EXPECT_EQ(detector->upcomingMeeting(), std::nullopt);
+    ASSERT_TRUE(calendar.onChanged);
+    calendar.next = UpcomingMeeting{kStart + 20 * 60, QStringLiteral("Design review")};
+    calendar.onChanged();
+    EXPECT_EQ(detector->upcomingMeeting(), calendar.next);
+
+    // Not during a meeting, nor once stopped.
+    cameraSensor.set(true);
+    runtime.advance(10);
+    ASSERT_TRUE(detector->confirmedInMeeting());
+    runtime.advance(60);
+    EXPECT_EQ(detector->upcomingMeeting(), std::nullopt);
+    calendar.onChanged();
+    EXPECT_EQ(detector->upcomingMeeting(), std::nullopt);
+    detector->stop();
+    EXPECT_FALSE(calendar.onChanged);
+}
+
 TEST_F(MeetingDetectorTest, AQualifyingWalkingMeetingIsSuggestedOnce)
 {
     calendar.walking = WalkingMeetingCheck{QStringLiteral("evt-1@1741356480"), QStringLiteral("1:1 with Sam"), 2, 30, true};

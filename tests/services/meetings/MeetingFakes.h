@@ -77,6 +77,10 @@ public:
         return next;
     }
     std::optional<WalkingMeetingCheck> upcomingWalkingMeeting() override { return walking; }
+    void setOnChanged(std::function<void()> callback) override { onChanged = std::move(callback); }
+
+    // Set while someone listens for news (as a background fetch would call it).
+    std::function<void()> onChanged;
 };
 
 class FakeBrowserTabs : public BrowserMeetingTabProbe {

@@ -11,6 +11,13 @@ Window {
     required property var scheduler
     required property var panel
     property bool instant: false
+    // How the fade shows: the window itself where the window system draws it
+    // translucent (an X11 compositing manager honours the window's opacity;
+    // a Wayland compositor blends a window drawn with alpha), else the
+    // content inside the opaque dark window.
+    property bool windowFades: false
+    property bool translucent: false
+    readonly property var fadeTarget: windowFades ? window : root
     property string healthFact: panel.healthFact
     readonly property string stateName: scheduler.stateName
     readonly property string screen: stateName === "nudge" ? "nudge"
@@ -23,24 +30,24 @@ Window {
     property bool showControls: false
     signal fadedOut()
 
-    color: "#070b14"
+    color: translucent ? "transparent" : "#070b14"
     title: "Stirwell break"
 
     function fadeIn() {
-        if (instant) { root.opacity = 1; showContent = true; showControls = true; return; }
+        if (instant) { fadeTarget.opacity = 1; showContent = true; showControls = true; return; }
         fadeInAnimation.start();
         contentTimer.start();
     }
     function fadeOut() {
         fadeInAnimation.stop();
-        if (instant) { root.opacity = 0; fadedOut(); return; }
+        if (instant) { fadeTarget.opacity = 0; fadedOut(); return; }
         fadeOutAnimation.start();
     }
 
-    NumberAnimation { id: fadeInAnimation; target: root; property: "opacity"; from: 0; to: 1; duration: 1500; easing.type: Easing.InQuad }
+    NumberAnimation { id: fadeInAnimation; target: window.fadeTarget; property: "opacity"; from: 0; to: 1; duration: 1500; easing.type: Easing.InQuad }
     SequentialAnimation {
         id: fadeOutAnimation
-        NumberAnimation { target: root; property: "opacity"; to: 0; duration: 300; easing.type: Easing.OutQuad }
+        NumberAnimation { target: window.fadeTarget; property: "opacity"; to: 0; duration: 300; easing.type: Easing.OutQuad }
         ScriptAction { script: window.fadedOut() }
     }
     // Content slides in after the window, controls 0.3 s later.
@@ -63,7 +70,7 @@ Window {
     Item {
         id: root
         anchors.fill: parent
-        opacity: 0
+        opacity: window.windowFades ? 1 : 0
 
         // Backdrop: a deep night gradient with two soft colour pools, painted
         // once per size.

@@ -119,6 +119,67 @@ icaltimetype wallClockAt(double moment, const Zone &zone, const QTimeZone &local
     return t;
 }
 
+// The libical zone a rule is expanded in: the start's own zone, so that
+// occurrences keep their wall-clock time across DST changes and UNTIL (a UTC
+// moment for a zoned start) is compared as a moment. Floating starts are
+// expanded in the user's zone. Null where libical knows no such zone: the
+// rule then runs on wall-clock readings alone.
+icaltimezone *expansionZone(const Zone &zone, const QTimeZone &local)
+{
+    switch (zone.kind) {
+    case Zone::Kind::Utc:
+        return icaltimezone_get_utc_timezone();
+    case Zone::Kind::Libical:
+        return zone.ical;
+    case Zone::Kind::Qt:
+        return icaltimezone_get_builtin_timezone(zone.qt.id().constData());
+    case Zone::Kind::Local:
+        break;
+    }
+    if (local == QTimeZone::utc() || local.id() == "UTC")
+        return icaltimezone_get_utc_timezone();
+    return icaltimezone_get_builtin_timezone(local.id().constData());
+}
+
+// UNTIL as libical must compare it with the occurrences of `first`. RFC 5545
+// wants a UTC UNTIL for a zoned start, a floating one for a floating start and
+// a date for a date start; files break this, and are read as meant: a date
+// UNTIL for a timed start includes that whole day in the start's zone, a
+// floating UNTIL for a zoned start is a wall-clock reading in that zone, and
+// a timed UNTIL for a date start is the date it falls on for the user.
+icaltimetype untilFor(icaltimetype until, icaltimetype first, const QTimeZone &local)
+{
+    if (icaltime_is_null_time(until))
+        return until;
+    if (first.is_date) {
+        if (until.is_date)
+            return until;
+        if (icaltime_is_utc(until)) {
+            const QDate day = QDateTime::fromSecsSinceEpoch(icaltime_as_timet(until), local).date();
+            until = icaltime_null_date();
+            until.year = day.year();
+            until.month = day.month();
+            until.day = day.day();
+            return until;
+        }
+        until.is_date = 1;
+        until.hour = until.minute = until.second = 0;
+        until.zone = nullptr;
+        return until;
+    }
+    if (until.is_date) {
+        until.is_date = 0;
+        until.hour = 23;
+        until.minute = 59;
+        until.second = 59;
+        until.zone = first.zone;
+        return until;
+    }
+    if (!icaltime_is_utc(until))
+        until.zone = first.zone;
+    return until;
+}
+
 struct TimeValue {
     icaltimetype value = icaltime_null_time();
     Zone zone;
@@ -229,11 +290,12 @@ QList<double> occurrenceStarts(icalcomponent *event, icalcomponent *calendar, co
         }
     };
     for (; rrule; rrule = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+        icalrecurrencetype rule = icalproperty_get_rrule(rrule);
         if (rule.freq == ICAL_NO_RECURRENCE)
             continue;
         icaltimetype first = span.start.value;
-        first.zone = nullptr;
+        first.zone = first.is_date ? nullptr : expansionZone(span.start.zone, local);
+        rule.until = untilFor(rule.until, first, local);
         icalrecur_iterator *iterator = icalrecur_iterator_new(rule, first);
         if (!iterator)
             continue;
@@ -242,6 +304,7 @@ QList<double> occurrenceStarts(icalcomponent *event, icalcomponent *calendar, co
         if (rule.count == 0 && skipTo > *span.start.moment) {
             icaltimetype skip = wallClockAt(skipTo, span.start.zone, local);
             skip.is_date = first.is_date;
+            skip.zone = first.zone;
             if (!icalrecur_iterator_set_start(iterator, skip)) {
                 icalrecur_iterator_free(iterator);
                 iterator = icalrecur_iterator_new(rule, first);
@@ -436,6 +499,18 @@ QList<CalendarEvent> ICalendarFileStore::eventsIn(const QByteArray &text, double
 {
     const ComponentPtr root = parse(text);
     return root ? expand(root.get(), start, end, localZone) : QList<CalendarEvent>{};
+}
+
+std::optional<QList<CalendarEvent>> ICalendarFileStore::readEvents(const QByteArray &text, double start, double end,
+                                                                   const QTimeZone &localZone)
+{
+    const ComponentPtr root = parse(text);
+    if (!root)
+        return std::nullopt;
+    const icalcomponent_kind kind = icalcomponent_isa(root.get());
+    if (kind != ICAL_VCALENDAR_COMPONENT && kind != ICAL_VEVENT_COMPONENT && kind != ICAL_XROOT_COMPONENT)
+        return std::nullopt;
+    return expand(root.get(), start, end, localZone);
 }
 
 } // namespace stirwell

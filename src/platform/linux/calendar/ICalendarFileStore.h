@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace stirwell {
 
@@ -30,9 +31,14 @@ public:
     [[nodiscard]] bool requestAccess() override;
     [[nodiscard]] QList<CalendarEvent> eventsBetween(double start, double end, const QTimeZone &localZone) override;
 
-    // Events of one iCalendar text (for tools and tests).
+    // Events of one iCalendar text (for tools and tests): any bytes at all,
+    // nothing for what is not iCalendar.
     [[nodiscard]] static QList<CalendarEvent> eventsIn(const QByteArray &text, double start, double end,
                                                        const QTimeZone &localZone);
+    // The same, but nothing at all (rather than no events) when the text is
+    // not iCalendar.
+    [[nodiscard]] static std::optional<QList<CalendarEvent>> readEvents(const QByteArray &text, double start,
+                                                                        double end, const QTimeZone &localZone);
 
     struct Parsed;
 

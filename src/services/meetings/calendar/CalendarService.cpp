@@ -4,6 +4,9 @@
 #include "services/storage/PreferencesStore.h"
 
 #include <QJsonArray>
+#include <QMetaObject>
+#include <QPromise>
+#include <QThread>
 #include <QJsonDocument>
 #include <QSet>
 
@@ -13,123 +16,228 @@
 namespace stirwell {
 
 namespace {
-// What one fetch covers around now: enough for the current event (±60 s)
-// and the next meeting within the detector's half hour, with room to spare
-// for the minute the fetch is reused.
-constexpr double kFetchBefore = 120;
-constexpr double kFetchAfter = 2 * 3600;
 constexpr double kCurrentSlack = 60;
 constexpr double kWalkingMeetingWindow = 300;
 } // namespace
+
+// The worker thread and what lives on it. `context` lives on the thread, so
+// that work posted to it runs there; `reader` is touched only from there.
+struct CalendarService::Worker {
+    explicit Worker(CalendarStoreFactory &factory)
+        : reader(std::make_unique<CalendarReader>(factory))
+    {
+    }
+
+    QThread thread;
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    std::unique_ptr<CalendarReader> reader;
+    quint64 publishedFetches = 0;
+};
 
 CalendarService::CalendarService(Runtime &runtime, PreferencesStore &preferences, CalendarStoreFactory &factory,
                                  QObject *parent)
     : QObject(parent)
     , m_runtime(runtime)
     , m_preferences(preferences)
-    , m_factory(factory)
+    , m_worker(std::make_unique<Worker>(factory))
 {
-    connect(&m_preferences, &PreferencesStore::changed, this, &CalendarService::onPreferenceChanged);
+    m_worker->thread.setObjectName(QStringLiteral("stirwell-calendar"));
+    m_worker->context->moveToThread(&m_worker->thread);
+    m_worker->thread.start();
+    connect(&m_preferences, &PreferencesStore::changed, this, [this](const QString &key) {
+        // The chosen calendars changed: what is known is of the old ones.
+        if (key == kOnboardingCompletedKey || key == kReadSystemCalendarsKey || key == kCalendarFilePathsKey)
+            m_knownAt.reset();
+    });
 }
 
-CalendarService::~CalendarService() = default;
-
-void CalendarService::onPreferenceChanged(const QString &key)
+CalendarService::~CalendarService()
 {
-    if (key != kReadSystemCalendarsKey && key != kCalendarFilePathsKey)
-        return;
-    // The chosen calendars changed: rebuild them at the next question.
-    m_sources.clear();
-    m_sourcesBuilt = false;
-    m_lastAccessRequest.reset();
-    m_cachedAt.reset();
+    // The stores go on the thread that used them, then the context comes
+    // back here to be deleted with the worker.
+    Worker *worker = m_worker.get();
+    QThread *home = thread();
+    QMetaObject::invokeMethod(
+        worker->context.get(),
+        [worker, home] {
+            worker->reader.reset();
+            worker->context->moveToThread(home);
+            worker->thread.quit();
+        },
+        Qt::QueuedConnection);
+    worker->thread.wait();
 }
 
-void CalendarService::buildSources()
+CalendarSettings CalendarService::settingsFrom(const PreferencesStore &preferences)
 {
-    m_sourcesBuilt = true;
-    if (m_preferences.boolValue(kReadSystemCalendarsKey).value_or(true)) {
-        if (auto store = m_factory.createSystemStore())
-            m_sources.push_back({std::move(store), false});
+    CalendarSettings settings;
+    settings.onboardingCompleted = preferences.boolValue(kOnboardingCompletedKey).value_or(false);
+    settings.readSystemStore = preferences.boolValue(kReadSystemCalendarsKey).value_or(true);
+    settings.filePaths = calendarFilePaths(preferences);
+    return settings;
+}
+
+CalendarClock CalendarService::clockNow() const
+{
+    return {m_runtime.now(), m_runtime.monotonic(), m_runtime.calendar().timeZone()};
+}
+
+template <typename T>
+QFuture<T> CalendarService::ask(std::function<T(CalendarReader &, const CalendarSettings &, const CalendarClock &)> work)
+{
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    const CalendarSettings settings = settingsFrom(m_preferences);
+    const CalendarClock clock = clockNow();
+    Worker *worker = m_worker.get();
+    // A promise never fulfilled (the service went first) cancels its future.
+    QMetaObject::invokeMethod(
+        worker->context.get(),
+        [this, worker, promise, settings, clock, work = std::move(work)] {
+            T answer = work(*worker->reader, settings, clock);
+            // Published before the answer, so that whoever has it sees
+            // hasAccess() as of the same read.
+            publish(*worker->reader, clock.monotonic);
+            promise->addResult(std::move(answer));
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
+void CalendarService::publish(CalendarReader &reader, double askedAt)
+{
+    const bool fetched = reader.fetchCount() != m_worker->publishedFetches;
+    m_worker->publishedFetches = reader.fetchCount();
+    m_hasAccess = reader.hasAccess();
+    std::optional<Known> known;
+    if (fetched)
+        known = Known{reader.cachedEvents(), reader.cachedFrom(), reader.cachedTo()};
+    QMetaObject::invokeMethod(
+        this,
+        [this, known = std::move(known), askedAt] {
+            // Whatever question this answered, what is known is now as new
+            // as a refresh would make it.
+            m_refreshPending = false;
+            if (!known)
+                return;
+            m_known = *known;
+            m_knownAt = askedAt;
+            Q_EMIT eventsUpdated();
+        },
+        Qt::QueuedConnection);
+}
+
+QFuture<std::optional<CalendarEvent>> CalendarService::currentEvent()
+{
+    return ask<std::optional<CalendarEvent>>(
+        [](CalendarReader &reader, const CalendarSettings &settings, const CalendarClock &clock) {
+            return currentIn(reader.eventsBetween(settings, clock, clock.now - kCurrentSlack, clock.now + kCurrentSlack),
+                             clock.now);
+        });
+}
+
+QFuture<bool> CalendarService::hasCurrentCalendarEvent()
+{
+    return ask<bool>([](CalendarReader &reader, const CalendarSettings &settings, const CalendarClock &clock) {
+        return currentIn(reader.eventsBetween(settings, clock, clock.now - kCurrentSlack, clock.now + kCurrentSlack),
+                         clock.now)
+            .has_value();
+    });
+}
+
+QFuture<std::optional<UpcomingMeeting>> CalendarService::nextMeeting(double within)
+{
+    return ask<std::optional<UpcomingMeeting>>(
+        [within](CalendarReader &reader, const CalendarSettings &settings,
+                 const CalendarClock &clock) -> std::optional<UpcomingMeeting> {
+            const auto event =
+                earliestUpcomingIn(reader.eventsBetween(settings, clock, clock.now, clock.now + within), clock.now, within);
+            if (!event)
+                return std::nullopt;
+            return UpcomingMeeting{event->start, event->title};
+        });
+}
+
+QFuture<std::optional<WalkingMeetingCheck>> CalendarService::upcomingWalkingMeeting()
+{
+    return ask<std::optional<WalkingMeetingCheck>>(
+        [](CalendarReader &reader, const CalendarSettings &settings, const CalendarClock &clock) {
+            return walkingCheckFor(earliestUpcomingIn(
+                reader.eventsBetween(settings, clock, clock.now, clock.now + kWalkingMeetingWindow), clock.now,
+                kWalkingMeetingWindow));
+        });
+}
+
+QFuture<QList<CalendarEvent>> CalendarService::eventsBetween(double start, double end)
+{
+    return ask<QList<CalendarEvent>>(
+        [start, end](CalendarReader &reader, const CalendarSettings &settings, const CalendarClock &clock) {
+            return reader.readBetween(settings, clock, start, end);
+        });
+}
+
+QFuture<QList<CalendarSourceStatus>> CalendarService::calendars()
+{
+    return ask<QList<CalendarSourceStatus>>(
+        [](CalendarReader &reader, const CalendarSettings &settings, const CalendarClock &clock) {
+            // Opening and asking for access is what a read does first.
+            (void)reader.eventsBetween(settings, clock, clock.now, clock.now);
+            return reader.sources();
+        });
+}
+
+const QList<CalendarEvent> &CalendarService::knownEvents()
+{
+    const double monotonic = m_runtime.monotonic();
+    if (!m_refreshPending && (!m_knownAt || monotonic - *m_knownAt >= kRefreshInterval)) {
+        m_refreshPending = true;
+        // A fetch of the whole window around now, whatever it finds; the
+        // answer comes back through publish().
+        (void)ask<bool>([](CalendarReader &reader, const CalendarSettings &settings, const CalendarClock &clock) {
+            (void)reader.eventsBetween(settings, clock, clock.now - kCurrentSlack, clock.now + 1800);
+            return true;
+        });
+        // Whatever it brings (nothing, without access), the next fetch is
+        // due a minute from now.
+        m_knownAt = monotonic;
     }
-    for (const QString &path : calendarFilePaths(m_preferences)) {
-        if (auto store = m_factory.createFileStore(path))
-            m_sources.push_back({std::move(store), false});
-    }
+    return m_known.events;
 }
 
-bool CalendarService::ensureAccess()
+bool CalendarService::knownHasCurrentEvent()
 {
-    if (!m_preferences.boolValue(kOnboardingCompletedKey).value_or(false))
-        return false;
-    if (!m_sourcesBuilt)
-        buildSources();
-    const bool allGranted =
-        std::all_of(m_sources.begin(), m_sources.end(), [](const Source &source) { return source.granted; });
-    const double now = m_runtime.monotonic();
-    if (!allGranted && (!m_lastAccessRequest || now - *m_lastAccessRequest >= kRefreshInterval)) {
-        m_lastAccessRequest = now;
-        bool newlyGranted = false;
-        for (Source &source : m_sources) {
-            if (!source.granted && source.store->requestAccess()) {
-                source.granted = true;
-                newlyGranted = true;
-            }
-        }
-        if (newlyGranted)
-            m_cachedAt.reset();
-    }
-    m_hasAccess = m_hasAccess ||
-                  std::any_of(m_sources.begin(), m_sources.end(), [](const Source &source) { return source.granted; });
-    return m_hasAccess;
+    return currentIn(knownEvents(), m_runtime.now()).has_value();
 }
 
-QList<CalendarEvent> CalendarService::eventsBetween(double start, double end)
+std::optional<UpcomingMeeting> CalendarService::knownNextMeeting(double within)
 {
-    const double now = m_runtime.now();
-    const bool fresh = m_cachedAt && m_runtime.monotonic() - *m_cachedAt < kRefreshInterval &&
-                       start >= m_cachedFrom && end <= m_cachedTo;
-    if (!fresh) {
-        m_cachedFrom = std::min(start, now - kFetchBefore);
-        m_cachedTo = std::max(end, now + kFetchAfter);
-        m_cached.clear();
-        const QTimeZone &zone = m_runtime.calendar().timeZone();
-        for (Source &source : m_sources) {
-            if (source.granted)
-                m_cached += source.store->eventsBetween(m_cachedFrom, m_cachedTo, zone);
-        }
-        m_cachedAt = m_runtime.monotonic();
-    }
-    QList<CalendarEvent> overlapping;
-    for (const CalendarEvent &event : std::as_const(m_cached)) {
-        if (event.start <= end && event.end >= start)
-            overlapping.append(event);
-    }
-    return overlapping;
-}
-
-bool CalendarService::hasCurrentCalendarEvent()
-{
-    return currentEvent().has_value();
-}
-
-std::optional<CalendarEvent> CalendarService::currentEvent()
-{
-    if (!ensureAccess())
+    const auto event = earliestUpcomingIn(knownEvents(), m_runtime.now(), within);
+    if (!event)
         return std::nullopt;
-    const double now = m_runtime.now();
-    for (const CalendarEvent &event : eventsBetween(now - kCurrentSlack, now + kCurrentSlack)) {
+    return UpcomingMeeting{event->start, event->title};
+}
+
+std::optional<WalkingMeetingCheck> CalendarService::knownWalkingMeeting()
+{
+    return walkingCheckFor(earliestUpcomingIn(knownEvents(), m_runtime.now(), kWalkingMeetingWindow));
+}
+
+std::optional<CalendarEvent> CalendarService::currentIn(const QList<CalendarEvent> &events, double now)
+{
+    for (const CalendarEvent &event : events) {
         if (!event.isAllDay && event.start <= now && event.end >= now)
             return event;
     }
     return std::nullopt;
 }
 
-std::optional<CalendarEvent> CalendarService::earliestUpcoming(double within)
+std::optional<CalendarEvent> CalendarService::earliestUpcomingIn(const QList<CalendarEvent> &events, double now,
+                                                                 double within)
 {
-    const double now = m_runtime.now();
     std::optional<CalendarEvent> earliest;
-    for (const CalendarEvent &event : eventsBetween(now, now + within)) {
+    for (const CalendarEvent &event : events) {
         if (event.isAllDay || event.start <= now || event.start > now + within)
             continue;
         if (!earliest || event.start < earliest->start)
@@ -138,21 +246,8 @@ std::optional<CalendarEvent> CalendarService::earliestUpcoming(double within)
     return earliest;
 }
 
-std::optional<UpcomingMeeting> CalendarService::nextMeeting(double within)
+std::optional<WalkingMeetingCheck> CalendarService::walkingCheckFor(const std::optional<CalendarEvent> &event)
 {
-    if (!ensureAccess())
-        return std::nullopt;
-    const std::optional<CalendarEvent> event = earliestUpcoming(within);
-    if (!event)
-        return std::nullopt;
-    return UpcomingMeeting{event->start, event->title};
-}
-
-std::optional<WalkingMeetingCheck> CalendarService::upcomingWalkingMeeting()
-{
-    if (!ensureAccess())
-        return std::nullopt;
-    const std::optional<CalendarEvent> event = earliestUpcoming(kWalkingMeetingWindow);
     if (!event || !event->title)
         return std::nullopt;
     const int attendeeCount = distinctAttendeeCount(event->attendees);

@@ -1,5 +1,7 @@
 #include "support/QtPrinters.h"
 
+#include "support/Await.h"
+
 #include "platform/linux/calendar/ICalendarFileStore.h"
 #include "platform/linux/calendar/LinuxCalendarStoreFactory.h"
 #include "runtime/virtual/VirtualRuntime.h"
@@ -182,29 +184,29 @@ TEST_F(ICalendarServiceTest, CurrentEventAcrossRecurrenceExceptionsAndDst)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<CalendarEvent> current = serviceAt(c.moment).currentEvent();
+        const std::optional<CalendarEvent> current = test::await(serviceAt(c.moment).currentEvent());
         EXPECT_EQ(current ? current->title : std::nullopt, c.current);
     }
 }
 
 TEST_F(ICalendarServiceTest, NextMeetingAndWalkingMeeting)
 {
-    EXPECT_EQ(serviceAt(at(kBerlin, 2024, 3, 31, 9, 10)).nextMeeting(1800),
+    EXPECT_EQ(test::await(serviceAt(at(kBerlin, 2024, 3, 31, 9, 10)).nextMeeting(1800)),
               (UpcomingMeeting{at(kBerlin, 2024, 3, 31, 9, 30), QStringLiteral("Standup")}));
     // The moved occurrence is next at its new time, the old slot is empty.
-    EXPECT_EQ(serviceAt(at(kBerlin, 2024, 3, 29, 9, 10)).nextMeeting(1800), std::nullopt);
-    EXPECT_EQ(serviceAt(at(kBerlin, 2024, 3, 29, 10, 45)).nextMeeting(1800),
+    EXPECT_EQ(test::await(serviceAt(at(kBerlin, 2024, 3, 29, 9, 10)).nextMeeting(1800)), std::nullopt);
+    EXPECT_EQ(test::await(serviceAt(at(kBerlin, 2024, 3, 29, 10, 45)).nextMeeting(1800)),
               (UpcomingMeeting{at(kBerlin, 2024, 3, 29, 11, 0), QStringLiteral("Standup (moved)")}));
     // The all-day event on April 1 is not a meeting; the floating one is.
-    EXPECT_EQ(serviceAt(at(kBerlin, 2024, 4, 1, 13, 45)).nextMeeting(1800),
+    EXPECT_EQ(test::await(serviceAt(at(kBerlin, 2024, 4, 1, 13, 45)).nextMeeting(1800)),
               (UpcomingMeeting{at(kBerlin, 2024, 4, 1, 14, 0), QStringLiteral("Floating focus time")}));
 
     const double oneOnOne = at(kNewYork, 2024, 3, 19, 10, 0);
-    EXPECT_EQ(serviceAt(oneOnOne - 240).upcomingWalkingMeeting(),
+    EXPECT_EQ(test::await(serviceAt(oneOnOne - 240).upcomingWalkingMeeting()),
               (WalkingMeetingCheck{QStringLiteral("one-on-one@example.com@%1").arg(qint64(oneOnOne)),
                                    QStringLiteral("1:1 Ann / Bo"), 2, 60, true}));
     // The 15-minute standup with no attendees does not qualify.
-    const std::optional<WalkingMeetingCheck> standup = serviceAt(at(kBerlin, 2024, 4, 2, 9, 27)).upcomingWalkingMeeting();
+    const std::optional<WalkingMeetingCheck> standup = test::await(serviceAt(at(kBerlin, 2024, 4, 2, 9, 27)).upcomingWalkingMeeting());
     ASSERT_TRUE(standup);
     EXPECT_EQ(standup->attendeeCount, 0);
     EXPECT_EQ(standup->durationMinutes, 15);
@@ -214,7 +216,7 @@ TEST_F(ICalendarServiceTest, NextMeetingAndWalkingMeeting)
 TEST_F(ICalendarServiceTest, FloatingTimesFollowTheUsersZone)
 {
     runtime.setCalendar(LocalCalendar(QTimeZone::utc()));
-    const std::optional<CalendarEvent> current = serviceAt(at(QTimeZone::utc(), 2024, 4, 1, 14, 10)).currentEvent();
+    const std::optional<CalendarEvent> current = test::await(serviceAt(at(QTimeZone::utc(), 2024, 4, 1, 14, 10)).currentEvent());
     ASSERT_TRUE(current);
     EXPECT_EQ(current->title, QStringLiteral("Floating focus time"));
 }

@@ -1,10 +1,18 @@
 #include "support/QtPrinters.h"
 
+#include "support/Await.h"
+
 #include "runtime/virtual/VirtualRuntime.h"
 #include "services/meetings/calendar/CalendarService.h"
+#include "services/meetings/calendar/CalendarServiceSource.h"
 #include "services/storage/PreferencesStore.h"
 
 #include <gtest/gtest.h>
+
+#include <QSemaphore>
+#include <QSet>
+#include <QSignalSpy>
+#include <QThread>
 
 namespace stirwell {
 namespace {
@@ -14,11 +22,15 @@ class FakeStore final : public CalendarStore {
 public:
     bool requestAccess() override
     {
+        threads.insert(QThread::currentThread());
+        if (gate)
+            gate->acquire();
         ++accessRequests;
         return grants;
     }
     QList<CalendarEvent> eventsBetween(double start, double end, const QTimeZone &) override
     {
+        threads.insert(QThread::currentThread());
         ++reads;
         QList<CalendarEvent> overlapping;
         for (const CalendarEvent &event : events) {
@@ -32,6 +44,10 @@ public:
     QList<CalendarEvent> events;
     int accessRequests = 0;
     int reads = 0;
+    // Where the store was used, and a gate that holds access requests until
+    // the test lets them through (a registry slow to come up).
+    QSet<QThread *> threads;
+    QSemaphore *gate = nullptr;
 };
 
 class FakeFactory final : public CalendarStoreFactory {
@@ -110,16 +126,16 @@ TEST_F(CalendarServiceTest, NothingIsAskedBeforeOnboardingIsComplete)
 {
     preferences.setBool(CalendarService::kOnboardingCompletedKey, false);
     store().events = {timed(kTen - 3600, kTen, "Now", {}, "a")};
-    EXPECT_FALSE(service->hasCurrentCalendarEvent());
-    EXPECT_EQ(service->currentEvent(), std::nullopt);
-    EXPECT_EQ(service->nextMeeting(1800), std::nullopt);
-    EXPECT_EQ(service->upcomingWalkingMeeting(), std::nullopt);
+    EXPECT_FALSE(test::await(service->hasCurrentCalendarEvent()));
+    EXPECT_EQ(test::await(service->currentEvent()), std::nullopt);
+    EXPECT_EQ(test::await(service->nextMeeting(1800)), std::nullopt);
+    EXPECT_EQ(test::await(service->upcomingWalkingMeeting()), std::nullopt);
     EXPECT_EQ(store().accessRequests, 0);
     EXPECT_EQ(store().reads, 0);
     EXPECT_FALSE(service->hasAccess());
 
     preferences.setBool(CalendarService::kOnboardingCompletedKey, true);
-    EXPECT_TRUE(service->hasCurrentCalendarEvent());
+    EXPECT_TRUE(test::await(service->hasCurrentCalendarEvent()));
     EXPECT_TRUE(service->hasAccess());
     EXPECT_EQ(store().accessRequests, 1);
 }
@@ -134,7 +150,7 @@ TEST_F(CalendarServiceTest, CurrentEventIncludesItsEndSecond)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.at - kTen);
         runtime.advanceTo(c.at);
-        EXPECT_EQ(service->hasCurrentCalendarEvent(), c.current);
+        EXPECT_EQ(test::await(service->hasCurrentCalendarEvent()), c.current);
     }
 }
 
@@ -146,9 +162,9 @@ TEST_F(CalendarServiceTest, AllDayEventsAreNeverCurrentNorNext)
     tomorrow.isAllDay = true;
     store().events = {holiday, tomorrow};
     runtime.advanceTo(kTen);
-    EXPECT_EQ(service->currentEvent(), std::nullopt);
-    EXPECT_EQ(service->nextMeeting(1800), std::nullopt);
-    EXPECT_EQ(service->upcomingWalkingMeeting(), std::nullopt);
+    EXPECT_EQ(test::await(service->currentEvent()), std::nullopt);
+    EXPECT_EQ(test::await(service->nextMeeting(1800)), std::nullopt);
+    EXPECT_EQ(test::await(service->upcomingWalkingMeeting()), std::nullopt);
 }
 
 TEST_F(CalendarServiceTest, NextMeetingStartsStrictlyLaterAndEarliestWins)
@@ -156,12 +172,12 @@ TEST_F(CalendarServiceTest, NextMeetingStartsStrictlyLaterAndEarliestWins)
     store().events = {timed(kTen - 1, kTen + 600, "Started a second ago"), timed(kTen + 900, kTen + 1200, "Later"),
                       timed(kTen + 1, kTen + 600, "In one second")};
     runtime.advanceTo(kTen);
-    EXPECT_EQ(service->nextMeeting(1800), (UpcomingMeeting{kTen + 1, QStringLiteral("In one second")}));
-    EXPECT_EQ(service->nextMeeting(0.5), std::nullopt);
+    EXPECT_EQ(test::await(service->nextMeeting(1800)), (UpcomingMeeting{kTen + 1, QStringLiteral("In one second")}));
+    EXPECT_EQ(test::await(service->nextMeeting(0.5)), std::nullopt);
     // Beyond the window: nothing.
     store().events = {timed(kTen + 1801, kTen + 3600, "Too late")};
     service = std::make_unique<CalendarService>(runtime, preferences, factory);
-    EXPECT_EQ(service->nextMeeting(1800), std::nullopt);
+    EXPECT_EQ(test::await(service->nextMeeting(1800)), std::nullopt);
 }
 
 TEST_F(CalendarServiceTest, EqualStartsGoToTheFirstInStoreOrder)
@@ -172,11 +188,11 @@ TEST_F(CalendarServiceTest, EqualStartsGoToTheFirstInStoreOrder)
     store().events = {timed(kTen + 600, kTen + 1200, "From the desktop store")};
     file->events = {timed(kTen + 600, kTen + 1200, "From the file")};
     runtime.advanceTo(kTen);
-    EXPECT_EQ(service->nextMeeting(1800)->title, QStringLiteral("From the desktop store"));
+    EXPECT_EQ(test::await(service->nextMeeting(1800))->title, QStringLiteral("From the desktop store"));
     // Without a title the meeting is still reported, untitled.
     store().events = {timed(kTen + 300, kTen + 1200, nullptr)};
     runtime.advance(CalendarService::kRefreshInterval);
-    EXPECT_EQ(service->nextMeeting(1800), (UpcomingMeeting{kTen + 300, std::nullopt}));
+    EXPECT_EQ(test::await(service->nextMeeting(1800)), (UpcomingMeeting{kTen + 300, std::nullopt}));
 }
 
 TEST_F(CalendarServiceTest, WalkingMeetingChecks)
@@ -206,7 +222,7 @@ TEST_F(CalendarServiceTest, WalkingMeetingChecks)
         store().events = {c2.event};
         service = std::make_unique<CalendarService>(runtime, preferences, factory);
         runtime.advanceTo(kTen);
-        EXPECT_EQ(service->upcomingWalkingMeeting(), c2.expected);
+        EXPECT_EQ(test::await(service->upcomingWalkingMeeting()), c2.expected);
     }
 }
 
@@ -229,14 +245,14 @@ TEST_F(CalendarServiceTest, EventsAreFetchedAtMostOnceAMinute)
     store().events = {timed(kTen + 120, kTen + 1920, "Sync")};
     runtime.advanceTo(kTen);
     for (int i = 0; i < 12; ++i) {
-        (void)service->hasCurrentCalendarEvent();
-        (void)service->nextMeeting(1800);
-        (void)service->upcomingWalkingMeeting();
+        (void)test::await(service->hasCurrentCalendarEvent());
+        (void)test::await(service->nextMeeting(1800));
+        (void)test::await(service->upcomingWalkingMeeting());
         runtime.advance(4);
     }
     EXPECT_EQ(store().reads, 1);
     runtime.advance(20);
-    EXPECT_TRUE(service->nextMeeting(1800));
+    EXPECT_TRUE(test::await(service->nextMeeting(1800)));
     EXPECT_EQ(store().reads, 2);
 }
 
@@ -248,14 +264,14 @@ TEST_F(CalendarServiceTest, ARefusingStoreDoesNotBlockTheOthersAndIsAskedAgainLa
     file->events = {timed(kTen - 60, kTen + 60, "From the file")};
     CalendarService::setCalendarFilePaths(preferences, {QStringLiteral("/work.ics")});
     runtime.advanceTo(kTen);
-    EXPECT_EQ(service->currentEvent()->title, QStringLiteral("From the file"));
+    EXPECT_EQ(test::await(service->currentEvent())->title, QStringLiteral("From the file"));
     EXPECT_EQ(store().reads, 0);
     EXPECT_EQ(store().accessRequests, 1);
-    (void)service->currentEvent();
+    (void)test::await(service->currentEvent());
     EXPECT_EQ(store().accessRequests, 1);
     store().grants = true;
     runtime.advance(CalendarService::kRefreshInterval);
-    (void)service->currentEvent();
+    (void)test::await(service->currentEvent());
     EXPECT_EQ(store().accessRequests, 2);
     EXPECT_EQ(store().reads, 1);
 }
@@ -273,12 +289,70 @@ TEST_F(CalendarServiceTest, TheChosenCalendarsArePreferences)
     file->events = {timed(kTen - 60, kTen + 60, "File")};
     store().events = {timed(kTen - 60, kTen + 60, "Desktop")};
     runtime.advanceTo(kTen);
-    EXPECT_EQ(service->currentEvent()->title, QStringLiteral("Desktop"));
+    EXPECT_EQ(test::await(service->currentEvent())->title, QStringLiteral("Desktop"));
 
     preferences.setBool(CalendarService::kReadSystemCalendarsKey, false);
     CalendarService::setCalendarFilePaths(preferences, {QStringLiteral("/a.ics"), QStringLiteral("/a.ics")});
-    EXPECT_EQ(service->currentEvent()->title, QStringLiteral("File"));
+    EXPECT_EQ(test::await(service->currentEvent())->title, QStringLiteral("File"));
     EXPECT_EQ(factory.createdFiles, QStringList{QStringLiteral("/a.ics")});
+}
+
+// A store that blocks (EDS coming up, a large file) never holds up the
+// caller: its work runs on the service's own thread, questions return at
+// once and are answered when the store is done.
+TEST_F(CalendarServiceTest, StoresRunOnTheServicesThreadAndNeverBlockTheCaller)
+{
+    QSemaphore gate;
+    store().gate = &gate;
+    store().events = {timed(kTen - 60, kTen + 600, "Standup"), timed(kTen + 900, kTen + 2700, "Review")};
+    runtime.advanceTo(kTen);
+
+    QSignalSpy updated(service.get(), &CalendarService::eventsUpdated);
+    const QFuture<std::optional<UpcomingMeeting>> next = service->nextMeeting(1800);
+    // The detector's polls answer at once from what is known: nothing yet.
+    EXPECT_FALSE(service->knownHasCurrentEvent());
+    EXPECT_EQ(service->knownNextMeeting(1800), std::nullopt);
+    EXPECT_FALSE(next.isFinished());
+
+    gate.release(2);
+    EXPECT_EQ(test::await(next), (UpcomingMeeting{kTen + 900, QStringLiteral("Review")}));
+    ASSERT_TRUE(updated.wait(10000));
+    EXPECT_TRUE(service->knownHasCurrentEvent());
+    EXPECT_EQ(service->knownNextMeeting(1800), (UpcomingMeeting{kTen + 900, QStringLiteral("Review")}));
+    EXPECT_EQ(service->knownWalkingMeeting(), std::nullopt);
+    EXPECT_TRUE(service->hasAccess());
+    EXPECT_FALSE(store().threads.contains(QThread::currentThread()));
+    EXPECT_EQ(store().threads.size(), 1);
+}
+
+// The polls' answers follow the clock between fetches, and a fetch starts in
+// the background once what is known is a minute old.
+TEST_F(CalendarServiceTest, KnownAnswersFollowTheClockAndRefreshOnceAMinute)
+{
+    store().events = {timed(kTen + 600, kTen + 2400, "Sync", {QStringLiteral("mailto:a@x"), QStringLiteral("mailto:b@x")})};
+    runtime.advanceTo(kTen);
+    QSignalSpy updated(service.get(), &CalendarService::eventsUpdated);
+    // The detector's view, which hears of each fetch.
+    CalendarServiceSource source(*service);
+    QList<std::optional<UpcomingMeeting>> heard;
+    source.setOnChanged([&] { heard.append(source.nextMeeting(1800)); });
+    EXPECT_EQ(source.nextMeeting(1800), std::nullopt);
+    ASSERT_TRUE(updated.wait(10000));
+    EXPECT_EQ(store().reads, 1);
+    EXPECT_EQ(heard, (QList<std::optional<UpcomingMeeting>>{UpcomingMeeting{kTen + 600, QStringLiteral("Sync")}}));
+    EXPECT_EQ(service->knownNextMeeting(1800), (UpcomingMeeting{kTen + 600, QStringLiteral("Sync")}));
+    EXPECT_FALSE(source.hasCurrentCalendarEvent());
+    source.setOnChanged({});
+
+    runtime.advance(400);
+    const std::optional<WalkingMeetingCheck> walk = service->knownWalkingMeeting();
+    ASSERT_TRUE(walk);
+    EXPECT_EQ(walk->attendeeCount, 2);
+    EXPECT_TRUE(walk->qualifies);
+    ASSERT_TRUE(updated.wait(10000));
+    EXPECT_EQ(store().reads, 2);
+    runtime.advance(200);
+    EXPECT_TRUE(service->knownHasCurrentEvent());
 }
 
 TEST(UpcomingMeetingTest, DisplayLabel)
