@@ -1,3 +1,4 @@
+#include "app/cli/CtlCommand.h"
 #include "app/shell/MomentLog.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StirwellApp.h"
@@ -31,6 +32,12 @@ QString shareDirectory()
 
 int main(int argc, char *argv[])
 {
+    // `stirwell ctl ...` talks to the running engine over the session bus and
+    // needs neither a display nor the rest of the application.
+    if (argc > 1 && qstrcmp(argv[1], "ctl") == 0) {
+        QCoreApplication app(argc, argv);
+        return stirwell::runCtlCommand(QCoreApplication::arguments().mid(2));
+    }
     // Diagnostic stamps count from here (printed only with --print-states).
     stirwell::MomentLog moments;
     // Termination signals are read from a signalfd by the event loop; they

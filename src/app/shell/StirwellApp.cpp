@@ -9,6 +9,7 @@
 #include "services/system/IdleTimeSource.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
 #include <QQuickWindow>
@@ -52,6 +53,8 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
     , m_meetingDetector(runtime, m_preferences, m_meetingSignals.sources(),
                         [this](const QString &token) { return m_walkingMeetingGate.claim(token); }, &m_diagnostics)
     , m_menuBarVM(m_preferences)
+    , m_engineBus(m_scheduler, runtime, m_preferences, &m_meetingDetector,
+                  [this] { return m_appDelegate.requestUserQuit(); })
     , m_showOnboarding(!m_preferences.boolValue(kOnboardingCompletedKey).value_or(false))
 {
     auto context = std::make_unique<OverlayPanelContext>(OverlayPanelContext{
@@ -88,6 +91,10 @@ void StirwellApp::launch()
         connect(m_tray.get(), &TrayController::trayShown, this,
                 [this] { m_options.moments->print(QStringLiteral("tray ready")); });
     m_tray->start();
+    // Others see and drive the engine through the session bus.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (m_engineBus.exportOn(bus) && !bus.registerService(EngineBusObject::kServiceName))
+        qWarning("stirwell: the name %s is taken on the session bus", qPrintable(EngineBusObject::kServiceName));
     setup();
 }
 

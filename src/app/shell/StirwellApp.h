@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/bus/EngineBusObject.h"
 #include "app/shell/AppDelegate.h"
 #include "features/menubar/MenuBarVM.h"
 #include "platform/linux/LinuxMeetingSignals.h"
@@ -101,6 +102,7 @@ private:
     OncePerTokenGate m_walkingMeetingGate;
     MeetingDetector m_meetingDetector;
     MenuBarVM m_menuBarVM;
+    EngineBusObject m_engineBus;
     std::unique_ptr<TrayController> m_tray;
     bool m_showOnboarding;
     bool m_setupComplete = false;
