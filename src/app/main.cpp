@@ -1,4 +1,5 @@
 #include "app/cli/CalendarCommand.h"
+#include "app/cli/CtlCommand.h"
 #include "app/cli/DoctorCommand.h"
 #include "app/shell/MomentLog.h"
 #include "app/shell/SingleInstance.h"
@@ -56,6 +57,12 @@ int askRunningInstanceToQuit(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // `stirwell ctl ...` talks to the running engine over the session bus and
+    // needs neither a display nor the rest of the application.
+    if (argc > 1 && qstrcmp(argv[1], "ctl") == 0) {
+        QCoreApplication app(argc, argv);
+        return stirwell::runCtlCommand(QCoreApplication::arguments().mid(2));
+    }
     // Commands that need no display run on a core application.
     if (argc > 1 && qstrcmp(argv[1], "calendar") == 0) {
         QCoreApplication app(argc, argv);

@@ -9,6 +9,7 @@
 #include "services/system/IdleTimeSource.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
 #include <QQuickWindow>
@@ -62,6 +63,8 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
                       .hideOverlay = [this] { m_appDelegate.hideOverlay(); },
                       .sendBreakReminder =
                           [this](BreakType type) { m_notificationService.sendBreakReminder(type); }})
+    , m_engineBus(m_scheduler, runtime, m_preferences, &m_meetingDetector,
+                  [this] { return m_appDelegate.requestUserQuit(); })
     , m_showOnboarding(!m_preferences.boolValue(kOnboardingCompletedKey).value_or(false))
 {
     auto context = std::make_unique<OverlayPanelContext>(OverlayPanelContext{
@@ -109,6 +112,10 @@ void StirwellApp::launch()
             });
     }
     m_tray->start();
+    // Others see and drive the engine through the session bus.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (m_engineBus.exportOn(bus) && !bus.registerService(EngineBusObject::kServiceName))
+        qWarning("stirwell: the name %s is taken on the session bus", qPrintable(EngineBusObject::kServiceName));
     setup();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/bus/EngineBusObject.h"
 #include "app/core/BreakScreenRouter.h"
 #include "app/core/StreakFollower.h"
 #include "app/shell/AppDelegate.h"
@@ -106,6 +107,7 @@ private:
     MenuBarVM m_menuBarVM;
     std::unique_ptr<TrayController> m_tray;
     BreakScreenRouter m_breakScreens;
+    EngineBusObject m_engineBus;
     std::unique_ptr<StreakFollower> m_streakFollower;
     bool m_showOnboarding;
     bool m_setupComplete = false;

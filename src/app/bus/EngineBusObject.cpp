@@ -1,0 +1,320 @@
+#include "app/bus/EngineBusObject.h"
+
+#include "models/BreakState.h"
+#include "models/BreakType.h"
+#include "models/CommitmentMode.h"
+#include "models/PauseReason.h"
+#include "models/SkipTier.h"
+#include "runtime/Runtime.h"
+#include "services/engine/BreakScheduler.h"
+#include "services/habits/DailyCommitment.h"
+#include "services/meetings/MeetingDetector.h"
+#include "services/storage/PreferencesStore.h"
+
+#include <QDBusMessage>
+
+#include <cmath>
+
+namespace stirwell {
+
+namespace {
+
+bool isBreakScreen(BreakState state)
+{
+    return state == BreakState::nudge || state == BreakState::softBlock || state == BreakState::firmBlock
+        || state == BreakState::hardBlock;
+}
+
+// A countdown that lost about as much as the time since the last step.
+bool runs(double before, double now, double elapsed)
+{
+    return elapsed > 0 && before - now > 0.5 * elapsed;
+}
+
+} // namespace
+
+EngineBusObject::EngineBusObject(BreakScheduler &scheduler, const Runtime &runtime, PreferencesStore &preferences,
+                                 const MeetingDetector *meetings, std::function<bool()> requestQuit,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_scheduler(scheduler)
+    , m_runtime(runtime)
+    , m_preferences(preferences)
+    , m_meetings(meetings)
+    , m_requestQuit(std::move(requestQuit))
+{
+    connect(&m_scheduler, &BreakScheduler::stateChanged, this, [this](BreakState state, BreakState) {
+        if (isBreakScreen(state) && !m_escalationStartedAt)
+            m_escalationStartedAt = m_runtime.now();
+        else if (!isBreakScreen(state))
+            m_escalationStartedAt = 0;
+        announce(true);
+    });
+    const auto others = [this] { announce(false); };
+    connect(&m_scheduler, &BreakScheduler::pauseReasonsChanged, this, others);
+    connect(&m_scheduler, &BreakScheduler::currentModeChanged, this, others);
+    connect(&m_scheduler, &BreakScheduler::intervalSecondsChanged, this, others);
+    connect(&m_scheduler, &BreakScheduler::breakDurationSecondsChanged, this, others);
+    connect(&m_scheduler, &BreakScheduler::currentBreakTypeChanged, this, others);
+    connect(&m_scheduler, &BreakScheduler::timeRemainingChanged, this, &EngineBusObject::countdownStep);
+    connect(&m_scheduler, &BreakScheduler::breakTimeRemainingChanged, this, &EngineBusObject::countdownStep);
+    if (m_meetings) {
+        connect(m_meetings, &MeetingDetector::confirmedInMeetingChanged, this, [this] { announce(false); });
+        connect(m_meetings, &MeetingDetector::upcomingMeetingChanged, this, [this] { announce(false); });
+    }
+    connect(&m_preferences, &PreferencesStore::changed, this, [this](const QString &key) {
+        if (key == DailyCommitment::kPreferenceKey)
+            announce(false);
+    });
+}
+
+bool EngineBusObject::exportOn(const QDBusConnection &bus)
+{
+    if (!bus.isConnected())
+        return false;
+    m_bus = bus;
+    m_announced = snapshot();
+    m_countdowns = {timeRemaining(), breakTimeRemaining(), m_runtime.now(), false, false};
+    m_previousStep = m_countdowns;
+    return m_bus->registerObject(kObjectPath, this,
+                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+}
+
+QString EngineBusObject::state() const { return rawValue(m_scheduler.state()); }
+double EngineBusObject::timeRemaining() const { return m_scheduler.timeRemaining(); }
+double EngineBusObject::breakTimeRemaining() const { return m_scheduler.breakTimeRemaining(); }
+double EngineBusObject::intervalSeconds() const { return m_scheduler.intervalSeconds(); }
+double EngineBusObject::breakDurationSeconds() const { return m_scheduler.breakDurationSeconds(); }
+QString EngineBusObject::breakType() const { return rawValue(m_scheduler.currentBreakType()); }
+QStringList EngineBusObject::pauseReasons() const { return m_scheduler.pauseReasonNames(); }
+
+qlonglong EngineBusObject::pausedUntil() const
+{
+    const std::optional<double> until = m_scheduler.pauseAutoResumeDate();
+    return until ? static_cast<qlonglong>(std::llround(*until)) : 0;
+}
+
+QString EngineBusObject::commitmentMode() const { return rawValue(m_scheduler.currentMode()); }
+
+bool EngineBusObject::committedToday() const
+{
+    return DailyCommitment::loadToday(m_preferences, m_runtime).has_value();
+}
+
+int EngineBusObject::snoozesLeft() const { return m_scheduler.getSnoozesRemaining(); }
+int EngineBusObject::snoozeAllowance() const { return m_scheduler.getSnoozesMax(); }
+QString EngineBusObject::skipTier() const { return reportedName(m_scheduler.getSkipFrictionTier()); }
+int EngineBusObject::streakDays() const { return m_scheduler.getStreakDays(); }
+int EngineBusObject::completedToday() const { return m_scheduler.getTodayCompleted(m_scheduler.currentMode()); }
+int EngineBusObject::dueToday() const { return m_scheduler.getTodayDue(m_scheduler.currentMode()); }
+bool EngineBusObject::meetingConfirmed() const { return m_meetings && m_meetings->confirmedInMeeting(); }
+
+qlonglong EngineBusObject::nextMeetingStart() const
+{
+    if (!m_meetings || !m_meetings->upcomingMeeting())
+        return 0;
+    return static_cast<qlonglong>(std::llround(m_meetings->upcomingMeeting()->start));
+}
+
+QVariantMap EngineBusObject::snapshot() const
+{
+    // Everything but the two countdowns, which have rules of their own.
+    return {
+        {QStringLiteral("State"), state()},
+        {QStringLiteral("IntervalSeconds"), intervalSeconds()},
+        {QStringLiteral("BreakDurationSeconds"), breakDurationSeconds()},
+        {QStringLiteral("BreakType"), breakType()},
+        {QStringLiteral("PauseReasons"), pauseReasons()},
+        {QStringLiteral("PausedUntil"), pausedUntil()},
+        {QStringLiteral("CommitmentMode"), commitmentMode()},
+        {QStringLiteral("CommittedToday"), committedToday()},
+        {QStringLiteral("SnoozesLeft"), snoozesLeft()},
+        {QStringLiteral("SnoozeAllowance"), snoozeAllowance()},
+        {QStringLiteral("SkipTier"), skipTier()},
+        {QStringLiteral("StreakDays"), streakDays()},
+        {QStringLiteral("CompletedToday"), completedToday()},
+        {QStringLiteral("DueToday"), dueToday()},
+        {QStringLiteral("MeetingConfirmed"), meetingConfirmed()},
+        {QStringLiteral("NextMeetingStart"), nextMeetingStart()},
+    };
+}
+
+void EngineBusObject::announce(bool countdownsToo)
+{
+    if (!m_bus)
+        return;
+    const QVariantMap now = snapshot();
+    QVariantMap changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (m_announced.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    m_announced = now;
+    if (countdownsToo) {
+        const double work = timeRemaining();
+        const double breakTime = breakTimeRemaining();
+        if (work != m_countdowns.work)
+            changed.insert(QStringLiteral("TimeRemaining"), work);
+        if (breakTime != m_countdowns.breakTime)
+            changed.insert(QStringLiteral("BreakTimeRemaining"), breakTime);
+        m_countdowns.work = work;
+        m_countdowns.breakTime = breakTime;
+        m_countdowns.at = m_runtime.now();
+        if (m_inCountdownStep) {
+            m_countdowns.workRuns = m_previousStep.workRuns;
+            m_countdowns.breakRuns = m_previousStep.breakRuns;
+        } else {
+            // What a listener will assume from the state.
+            m_countdowns.workRuns = m_scheduler.state() == BreakState::counting;
+            m_countdowns.breakRuns = m_scheduler.state() == BreakState::breakActive;
+        }
+    }
+    if (changed.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << kInterfaceName << changed << QStringList();
+    m_bus->send(signal);
+}
+
+void EngineBusObject::countdownStep()
+{
+    const double now = m_runtime.now();
+    const double work = timeRemaining();
+    const double breakTime = breakTimeRemaining();
+    const double elapsed = now - m_previousStep.at;
+    // A value re-announced within the same moment (several signals of one
+    // step) says nothing about running.
+    if (elapsed > 0) {
+        m_previousStep.workRuns = runs(m_previousStep.work, work, elapsed);
+        m_previousStep.breakRuns = runs(m_previousStep.breakTime, breakTime, elapsed);
+        m_previousStep.work = work;
+        m_previousStep.breakTime = breakTime;
+        m_previousStep.at = now;
+    }
+    // Where a listener extrapolating from the last announcement thinks the
+    // countdowns are.
+    const double since = now - m_countdowns.at;
+    const double expectedWork = m_countdowns.work - (m_countdowns.workRuns ? since : 0);
+    const double expectedBreak = m_countdowns.breakTime - (m_countdowns.breakRuns ? since : 0);
+    const bool drifted = std::abs(work - expectedWork) > 1.5 || std::abs(breakTime - expectedBreak) > 1.5;
+    const bool runningChanged =
+        m_previousStep.workRuns != m_countdowns.workRuns || m_previousStep.breakRuns != m_countdowns.breakRuns;
+    const bool running = m_previousStep.workRuns || m_previousStep.breakRuns;
+    if (drifted || runningChanged || (running && since >= 60)) {
+        m_inCountdownStep = true;
+        announce(true);
+        m_inCountdownStep = false;
+    }
+}
+
+bool EngineBusObject::refuse(const QString &reason)
+{
+    if (calledFromDBus())
+        sendErrorReply(kNotAllowed, reason);
+    return false;
+}
+
+bool EngineBusObject::breakIsDue() const
+{
+    return m_scheduler.state() == BreakState::due || isBreakScreen(m_scheduler.state());
+}
+
+void EngineBusObject::TakeBreak()
+{
+    const BreakState state = m_scheduler.state();
+    if (!m_scheduler.isActive())
+        return (void)refuse(QStringLiteral("Stirwell has not started yet"));
+    if (state == BreakState::paused)
+        return (void)refuse(QStringLiteral("Stirwell is paused"));
+    if (state == BreakState::breakActive || state == BreakState::completed)
+        return (void)refuse(QStringLiteral("a break is already under way"));
+    m_scheduler.startBreakTimer();
+}
+
+void EngineBusObject::StartBreak()
+{
+    if (!breakIsDue())
+        return (void)refuse(QStringLiteral("no break is due"));
+    m_scheduler.startBreakTimer();
+}
+
+void EngineBusObject::EndBreak()
+{
+    if (m_scheduler.state() != BreakState::breakActive)
+        return (void)refuse(QStringLiteral("no break is under way"));
+    m_scheduler.completeBreak();
+}
+
+void EngineBusObject::Snooze()
+{
+    if (!breakIsDue())
+        return (void)refuse(QStringLiteral("no break is due"));
+    if (!m_scheduler.canSnoozeBreak())
+        return (void)refuse(QStringLiteral("no snoozes left today"));
+    m_scheduler.snooze();
+    announce(true);
+}
+
+void EngineBusObject::Skip(const QString &phrase)
+{
+    if (!isBreakScreen(m_scheduler.state()))
+        return (void)refuse(QStringLiteral("no break to skip"));
+    const CommitmentMode mode = m_scheduler.currentMode();
+    if (maxSkipsPerDay(mode) == 0)
+        return (void)refuse(QStringLiteral("skipping is off in %1 mode").arg(rawValue(mode)));
+    if (!m_scheduler.canSkip())
+        return (void)refuse(QStringLiteral("no skips left today"));
+    const SkipTier tier = m_scheduler.getSkipFrictionTier();
+    if (m_runtime.now() - m_escalationStartedAt < waitSeconds(tier))
+        return (void)refuse(QStringLiteral("skip not available yet"));
+    if (tier != SkipTier::tier1 && !m_scheduler.validateSkipChallenge(phrase))
+        return (void)refuse(QStringLiteral("the phrase does not match"));
+    m_scheduler.confirmSkip(mode);
+    announce(true);
+}
+
+void EngineBusObject::EmergencyBypass()
+{
+    m_scheduler.emergencyBypass(m_scheduler.currentMode());
+    announce(true);
+}
+
+void EngineBusObject::PauseFor(uint minutes)
+{
+    if (minutes == 0 || minutes > 24 * 60)
+        return (void)refuse(QStringLiteral("a pause lasts from 1 to 1440 minutes"));
+    PauseUntil(static_cast<qlonglong>(std::llround(m_runtime.now())) + qlonglong(minutes) * 60);
+}
+
+void EngineBusObject::PauseUntil(qlonglong until)
+{
+    if (static_cast<double>(until) <= m_runtime.now())
+        return (void)refuse(QStringLiteral("that time has passed"));
+    if (!allowsManualPause(m_scheduler.currentMode()))
+        return (void)refuse(QStringLiteral("pauses are off in %1 mode").arg(rawValue(m_scheduler.currentMode())));
+    if (m_scheduler.state() != BreakState::counting)
+        return (void)refuse(QStringLiteral("a pause starts only while counting down"));
+    m_scheduler.pauseUntil(static_cast<double>(until), PauseReason::manual);
+    announce(true);
+}
+
+void EngineBusObject::Resume()
+{
+    if (!m_scheduler.pauseReasons().contains(PauseReason::manual))
+        return (void)refuse(QStringLiteral("Stirwell is not paused by you"));
+    m_scheduler.resume(PauseReason::manual);
+    announce(true);
+}
+
+void EngineBusObject::Quit()
+{
+    if (!m_requestQuit || !m_requestQuit())
+        return (void)refuse(QStringLiteral("a break is due or under way"));
+}
+
+QString EngineBusObject::TypingChallenge()
+{
+    return m_scheduler.getTypingChallenge().value_or(QString());
+}
+
+} // namespace stirwell

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace stirwell {
+
+class BreakScheduler;
+class MeetingDetector;
+class PreferencesStore;
+class Runtime;
+
+// The engine as others see it on the session bus: the interface
+// com.stirwell.Engine1 (data/dbus/com.stirwell.Engine1.xml) at
+// /com/stirwell/Engine, for the tray's menu, `stirwell ctl`, bars and other
+// screens. Every rule stays with the engine: a method it refuses fails with
+// com.stirwell.Error.NotAllowed and the reason, and nothing is changed.
+//
+// Properties are announced with PropertiesChanged when their values change.
+// The two countdowns are announced with the state, when they start or stop
+// running (the countdown stands still while the user is away), when they
+// jump (a snooze), and at most once a minute otherwise, so that a listener
+// is not woken every second: listeners extrapolate.
+class EngineBusObject : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.stirwell.Engine1")
+    Q_PROPERTY(QString State READ state)
+    Q_PROPERTY(double TimeRemaining READ timeRemaining)
+    Q_PROPERTY(double BreakTimeRemaining READ breakTimeRemaining)
+    Q_PROPERTY(double IntervalSeconds READ intervalSeconds)
+    Q_PROPERTY(double BreakDurationSeconds READ breakDurationSeconds)
+    Q_PROPERTY(QString BreakType READ breakType)
+    Q_PROPERTY(QStringList PauseReasons READ pauseReasons)
+    Q_PROPERTY(qlonglong PausedUntil READ pausedUntil)
+    Q_PROPERTY(QString CommitmentMode READ commitmentMode)
+    Q_PROPERTY(bool CommittedToday READ committedToday)
+    Q_PROPERTY(int SnoozesLeft READ snoozesLeft)
+    Q_PROPERTY(int SnoozeAllowance READ snoozeAllowance)
+    Q_PROPERTY(QString SkipTier READ skipTier)
+    Q_PROPERTY(int StreakDays READ streakDays)
+    Q_PROPERTY(int CompletedToday READ completedToday)
+    Q_PROPERTY(int DueToday READ dueToday)
+    Q_PROPERTY(bool MeetingConfirmed READ meetingConfirmed)
+    Q_PROPERTY(qlonglong NextMeetingStart READ nextMeetingStart)
+
+public:
+    static inline const QString kServiceName = QStringLiteral("com.stirwell.app");
+    static inline const QString kObjectPath = QStringLiteral("/com/stirwell/Engine");
+    static inline const QString kInterfaceName = QStringLiteral("com.stirwell.Engine1");
+    static inline const QString kNotAllowed = QStringLiteral("com.stirwell.Error.NotAllowed");
+
+    // Everything given must outlive this object; `meetings` may be null.
+    // `requestQuit` asks the quit guard and says whether the quit goes ahead.
+    EngineBusObject(BreakScheduler &scheduler, const Runtime &runtime, PreferencesStore &preferences,
+                    const MeetingDetector *meetings, std::function<bool()> requestQuit,
+                    QObject *parent = nullptr);
+
+    // Exports the object on the session bus; false when there is no session
+    // bus. Claiming the name is the caller's business.
+    [[nodiscard]] bool exportOn(const QDBusConnection &bus);
+
+    [[nodiscard]] QString state() const;
+    [[nodiscard]] double timeRemaining() const;
+    [[nodiscard]] double breakTimeRemaining() const;
+    [[nodiscard]] double intervalSeconds() const;
+    [[nodiscard]] double breakDurationSeconds() const;
+    [[nodiscard]] QString breakType() const;
+    [[nodiscard]] QStringList pauseReasons() const;
+    [[nodiscard]] qlonglong pausedUntil() const;
+    [[nodiscard]] QString commitmentMode() const;
+    [[nodiscard]] bool committedToday() const;
+    [[nodiscard]] int snoozesLeft() const;
+    [[nodiscard]] int snoozeAllowance() const;
+    [[nodiscard]] QString skipTier() const;
+    [[nodiscard]] int streakDays() const;
+    [[nodiscard]] int completedToday() const;
+    [[nodiscard]] int dueToday() const;
+    [[nodiscard]] bool meetingConfirmed() const;
+    [[nodiscard]] qlonglong nextMeetingStart() const;
+
+public Q_SLOTS:
+    void TakeBreak();
+    void StartBreak();
+    void EndBreak();
+    void Snooze();
+    void Skip(const QString &phrase);
+    void EmergencyBypass();
+    void PauseFor(uint minutes);
+    void PauseUntil(qlonglong until);
+    void Resume();
+    void Quit();
+    QString TypingChallenge();
+
+private:
+    // Announces what changed since the last announcement. With
+    // `countdownsToo`, the countdowns are announced whenever they differ.
+    void announce(bool countdownsToo);
+    void countdownStep();
+    [[nodiscard]] QVariantMap snapshot() const;
+    [[nodiscard]] bool refuse(const QString &reason);
+    [[nodiscard]] bool breakIsDue() const;
+
+    BreakScheduler &m_scheduler;
+    const Runtime &m_runtime;
+    PreferencesStore &m_preferences;
+    const MeetingDetector *m_meetings;
+    std::function<bool()> m_requestQuit;
+    std::optional<QDBusConnection> m_bus;
+    QVariantMap m_announced;
+    // The countdowns as last announced, when, and whether they ran then.
+    struct Countdowns {
+        double work = 0;
+        double breakTime = 0;
+        double at = 0;
+        bool workRuns = false;
+        bool breakRuns = false;
+    };
+    Countdowns m_countdowns;
+    // The previous step's values, to tell a running countdown from one that
+    // stands still.
+    Countdowns m_previousStep;
+    // When the current break screen began: the skip wait counts from it.
+    double m_escalationStartedAt = 0;
+    bool m_inCountdownStep = false;
+};
+
+} // namespace stirwell
