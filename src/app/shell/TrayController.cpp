@@ -2,21 +2,36 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SymbolIcons.h"
+#include "app/tray/DBusMenuExporter.h"
+#include "app/tray/StatusNotifierItem.h"
 #include "services/engine/BreakScheduler.h"
 #include "services/meetings/MeetingDetector.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
 #include <QFont>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
 
+#include <cmath>
+
 namespace stirwell {
 
 namespace {
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kMenuPath = QStringLiteral("/MenuBar");
+const QString kTitle = QStringLiteral("Stirwell");
+// Sizes hosts pick from; Plasma squares everything, Waybar scales the
+// largest down.
+constexpr int kIconSizes[] = {22, 32, 48, 64};
+
+QString inMinutes(const QString &prefix, double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 60)
+        return QStringLiteral("%1 less than a minute").arg(prefix);
+    return QStringLiteral("%1 %2 min").arg(prefix).arg(static_cast<qint64>(std::ceil(seconds / 60)));
+}
 } // namespace
 
 TrayController::TrayController(MenuBarVM &menuBar, BreakScheduler &scheduler, MeetingDetector &meetings,
@@ -27,8 +42,8 @@ TrayController::TrayController(MenuBarVM &menuBar, BreakScheduler &scheduler, Me
     , m_meetings(meetings)
     , m_delegate(delegate)
 {
-    // The label follows the engine; the icon is redrawn only when the label
-    // actually changes.
+    // The label follows the engine; the icon is redrawn, and hosts told,
+    // only when the label actually changes.
     connect(&scheduler, &BreakScheduler::stateChanged, this, &TrayController::update);
     connect(&scheduler, &BreakScheduler::timeRemainingChanged, this, &TrayController::update);
     connect(&scheduler, &BreakScheduler::breakTimeRemainingChanged, this, &TrayController::update);
@@ -39,64 +54,146 @@ TrayController::TrayController(MenuBarVM &menuBar, BreakScheduler &scheduler, Me
 
 TrayController::~TrayController() = default;
 
+bool TrayController::isShown() const
+{
+    return m_xembedTray || (m_item && m_item->isRegistered());
+}
+
 void TrayController::start()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const bool watcherPresent = bus.isConnected() && bus.interface()
-        && bus.interface()->isServiceRegistered(kWatcherService).value();
-    if (watcherPresent || (!bus.isConnected() && QSystemTrayIcon::isSystemTrayAvailable())) {
-        createTray();
-        return;
+    bool watcherPresent = false;
+    if (bus.isConnected()) {
+        m_menuExporter = std::make_unique<DBusMenuExporter>();
+        m_takeBreakId = m_menuExporter->addItem(QStringLiteral("Take Break Now"),
+                                                [this] { m_scheduler.startBreakTimer(); });
+        m_takeBreakSeparatorId = m_menuExporter->addSeparator();
+        m_menuExporter->addItem(QStringLiteral("Quit Stirwell"), [this] { m_delegate.requestUserQuit(); });
+        m_item = std::make_unique<StatusNotifierItem>(QStringLiteral("com.stirwell.app"), kTitle);
+        connect(m_item.get(), &StatusNotifierItem::registered, this, &TrayController::itemRegistered);
+        connect(m_item.get(), &StatusNotifierItem::activated, &m_delegate, &AppDelegate::bringForward);
+        // The item's values are in place before any host can read them.
+        update();
+        if (!m_menuExporter->exportOn(bus, kMenuPath) || !m_item->exportOn(bus, QDBusObjectPath(kMenuPath))) {
+            qWarning("stirwell: the tray item could not be exported on the session bus");
+            m_item.reset();
+            m_menuExporter.reset();
+        }
+        watcherPresent = m_item && bus.interface()
+            && bus.interface()->isServiceRegistered(StatusNotifierItem::kWatcherService).value();
     }
-    if (!bus.isConnected())
-        return;
-    m_watcher = new QDBusServiceWatcher(kWatcherService, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-        m_watcher->deleteLater();
-        m_watcher = nullptr;
-        createTray();
-    });
+    // An X11 tray that speaks only XEmbed. Asking Qt about the tray settles
+    // its own choice for the whole run, so ask only when no watcher is there.
+    if (!watcherPresent && QGuiApplication::platformName() == QLatin1String("xcb")
+        && QSystemTrayIcon::isSystemTrayAvailable())
+        createXEmbedTray();
     update();
 }
 
-void TrayController::createTray()
+void TrayController::itemRegistered()
 {
-    if (m_tray)
+    // A StatusNotifierItem host took over: one icon only.
+    m_xembedTray.reset();
+    m_xembedMenu.reset();
+    if (!m_shown) {
+        m_shown = true;
+        emit trayShown();
+    }
+}
+
+void TrayController::createXEmbedTray()
+{
+    if (m_xembedTray)
         return;
-    m_menu = std::make_unique<QMenu>();
-    m_takeBreak = m_menu->addAction(QStringLiteral("Take Break Now"));
+    m_xembedMenu = std::make_unique<QMenu>();
+    m_takeBreak = m_xembedMenu->addAction(QStringLiteral("Take Break Now"));
     connect(m_takeBreak, &QAction::triggered, this, [this] { m_scheduler.startBreakTimer(); });
-    m_menu->addSeparator();
-    QAction *quit = m_menu->addAction(QStringLiteral("Quit Stirwell"));
+    m_xembedMenu->addSeparator();
+    QAction *quit = m_xembedMenu->addAction(QStringLiteral("Quit Stirwell"));
     connect(quit, &QAction::triggered, this, [this] { m_delegate.requestUserQuit(); });
-    m_tray = std::make_unique<QSystemTrayIcon>();
-    m_tray->setContextMenu(m_menu.get());
-    m_hasContent = false;
-    update();
-    m_tray->show();
-    emit trayShown();
+    m_xembedTray = std::make_unique<QSystemTrayIcon>();
+    m_xembedTray->setContextMenu(m_xembedMenu.get());
+    connect(m_xembedTray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_delegate.bringForward();
+    });
+    applyIcon();
+    m_xembedTray->setToolTip(m_toolTip.isEmpty() ? kTitle : QStringLiteral("%1 — %2").arg(kTitle, m_toolTip));
+    m_xembedTray->show();
+    if (!m_shown) {
+        m_shown = true;
+        emit trayShown();
+    }
 }
 
 void TrayController::update()
 {
+    const BreakState state = m_scheduler.state();
+    const bool inMeeting = m_meetings.confirmedInMeeting();
     const MenuBarLabelContent content = m_menuBar.labelContent(
-        m_scheduler.state(), m_scheduler.isActive(), m_scheduler.timeRemaining(), m_scheduler.breakTimeRemaining(),
-        m_scheduler.intervalSeconds(), m_scheduler.currentBreakType(), m_meetings.confirmedInMeeting());
+        state, m_scheduler.isActive(), m_scheduler.timeRemaining(), m_scheduler.breakTimeRemaining(),
+        m_scheduler.intervalSeconds(), m_scheduler.currentBreakType(), inMeeting);
+    const bool due = state == BreakState::due;
     if (m_takeBreak)
-        m_takeBreak->setVisible(m_scheduler.state() == BreakState::due);
+        m_takeBreak->setVisible(due);
+    if (m_menuExporter) {
+        m_menuExporter->setVisible(m_takeBreakId, due);
+        m_menuExporter->setVisible(m_takeBreakSeparatorId, due);
+    }
+    const QString toolTip = toolTipText(state, m_scheduler.isActive(), m_scheduler.timeRemaining(),
+                                        m_scheduler.breakTimeRemaining(), inMeeting);
+    if (toolTip != m_toolTip) {
+        m_toolTip = toolTip;
+        if (m_item)
+            m_item->setToolTip(kTitle, m_toolTip);
+        if (m_xembedTray)
+            m_xembedTray->setToolTip(m_toolTip.isEmpty() ? kTitle : QStringLiteral("%1 — %2").arg(kTitle, m_toolTip));
+    }
     if (m_hasContent && content == m_content)
         return;
     m_content = content;
     m_hasContent = true;
     emit labelChanged(content.icon, content.text.value_or(QString()));
-    if (!m_tray)
+    if (m_item)
+        m_item->setLabel(content.text.value_or(QString()), QStringLiteral("0:00"));
+    applyIcon();
+}
+
+void TrayController::applyIcon()
+{
+    if (!m_hasContent || (!m_item && !m_xembedTray))
         return;
-    QIcon icon;
-    for (int pixels : {22, 32, 48, 64})
-        icon.addPixmap(QPixmap::fromImage(renderLabel(content, pixels)));
-    m_tray->setIcon(icon);
-    const QString text = content.text.value_or(QString());
-    m_tray->setToolTip(text.isEmpty() ? QStringLiteral("Stirwell") : QStringLiteral("Stirwell — %1").arg(text));
+    QList<QImage> images;
+    for (int pixels : kIconSizes)
+        images.append(renderLabel(m_content, pixels));
+    if (m_item)
+        m_item->setIcon(images);
+    if (m_xembedTray) {
+        QIcon icon;
+        for (const QImage &image : std::as_const(images))
+            icon.addPixmap(QPixmap::fromImage(image));
+        m_xembedTray->setIcon(icon);
+    }
+}
+
+QString TrayController::toolTipText(BreakState state, bool isActive, double timeRemaining, double breakTimeRemaining,
+                                    bool isInMeeting)
+{
+    if (isInMeeting)
+        return QStringLiteral("In a meeting");
+    switch (state) {
+    case BreakState::counting:
+        return isActive ? inMinutes(QStringLiteral("Next break in"), timeRemaining) : QString();
+    case BreakState::due: return QStringLiteral("A break is due");
+    case BreakState::nudge:
+    case BreakState::softBlock:
+    case BreakState::firmBlock:
+    case BreakState::hardBlock: return QStringLiteral("Time for a break");
+    case BreakState::breakActive: return inMinutes(QStringLiteral("Break ends in"), breakTimeRemaining);
+    case BreakState::completed: return QStringLiteral("Break complete");
+    case BreakState::paused: return QStringLiteral("Paused");
+    }
+    return QString();
 }
 
 QImage TrayController::renderLabel(const MenuBarLabelContent &content, int pixels)

@@ -8,7 +8,6 @@
 #include <memory>
 
 class QAction;
-class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -16,13 +15,21 @@ namespace stirwell {
 
 class AppDelegate;
 class BreakScheduler;
+class DBusMenuExporter;
 class MeetingDetector;
+class StatusNotifierItem;
 
-// The tray item: its icon (with the label's short text drawn into it, since
-// tray hosts do not show text beside an icon) and tooltip follow the label
-// rules; its menu offers "Take Break Now" while a break is due and "Quit
-// Stirwell". Created once a tray host exists; hosts that start after
-// Stirwell (at login) are waited for on the session bus.
+// The tray item, the one place it is driven from: its icon (with the label's
+// short text drawn into it, for hosts that show no text beside an icon),
+// the label itself for hosts that show one, and the tooltip with the
+// countdown follow the label rules; its menu offers "Take Break Now" while a
+// break is due and "Quit Stirwell".
+//
+// On a session bus the item is exported by the application itself as a
+// StatusNotifierItem with its menu over com.canonical.dbusmenu, and
+// registers with every StatusNotifierWatcher that appears (tray hosts that
+// start after Stirwell, at login, or restart). Only an X11 tray without such
+// a host (XEmbed) gets a QSystemTrayIcon, and only until a watcher appears.
 class TrayController : public QObject {
     Q_OBJECT
 public:
@@ -30,13 +37,17 @@ public:
                    QObject *parent = nullptr);
     ~TrayController() override;
 
-    // Creates the item now if a host is there, otherwise when one appears.
+    // Shows the item now where a host is there, otherwise when one appears.
     void start();
-    [[nodiscard]] bool isShown() const { return m_tray != nullptr; }
+    [[nodiscard]] bool isShown() const;
     [[nodiscard]] const MenuBarLabelContent &content() const { return m_content; }
 
     // The icon for a label: the symbol, or the short text when there is one.
     [[nodiscard]] static QImage renderLabel(const MenuBarLabelContent &content, int pixels);
+    // The tooltip's line under "Stirwell": where the countdown stands, to
+    // the minute, so that it changes at most once a minute while counting.
+    [[nodiscard]] static QString toolTipText(BreakState state, bool isActive, double timeRemaining,
+                                             double breakTimeRemaining, bool isInMeeting);
 
 signals:
     void labelChanged(const QString &icon, const QString &text);
@@ -44,19 +55,26 @@ signals:
     void trayShown();
 
 private:
-    void createTray();
+    void createXEmbedTray();
+    void itemRegistered();
     void update();
+    void applyIcon();
 
     MenuBarVM &m_menuBar;
     BreakScheduler &m_scheduler;
     MeetingDetector &m_meetings;
     AppDelegate &m_delegate;
-    std::unique_ptr<QSystemTrayIcon> m_tray;
-    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<StatusNotifierItem> m_item;
+    std::unique_ptr<DBusMenuExporter> m_menuExporter;
+    int m_takeBreakId = 0;
+    int m_takeBreakSeparatorId = 0;
+    std::unique_ptr<QSystemTrayIcon> m_xembedTray;
+    std::unique_ptr<QMenu> m_xembedMenu;
     QPointer<QAction> m_takeBreak;
-    QDBusServiceWatcher *m_watcher = nullptr;
     MenuBarLabelContent m_content;
+    QString m_toolTip;
     bool m_hasContent = false;
+    bool m_shown = false;
 };
 
 } // namespace stirwell
