@@ -25,7 +25,7 @@ packages=(
   dbus dbus-x11 python3 python3-dbusmock python3-gi xvfb xauth xdotool x11-utils openbox xcompmgr
   firefox-esr chromium
   pulseaudio pulseaudio-utils sox pipewire
-  sway wtype grim qt6-wayland waybar
+  sway wtype grim qt6-wayland waybar trayer
   fonts-dejavu-core
 )
 

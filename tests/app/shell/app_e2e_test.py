@@ -267,6 +267,53 @@ OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+class XEmbedTrayTest(RealAppCase):
+    """An X11 tray that speaks only XEmbed (Debian's trayer), with a session
+    bus but no StatusNotifierItem host on it: the item is embedded in it."""
+
+    def start_tray(self):
+        if not shutil.which("trayer"):
+            self.fail("trayer is not installed (scripts/setup.sh installs it)")
+        env = dict(os.environ, DISPLAY=self.display.name + ".0")
+        tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                 "--height", "24"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(tray.wait, 5)
+        self.addCleanup(tray.terminate)
+        self.assertTrue(wait_until(lambda: self.tray_children() is not None, 10), "trayer did not start")
+
+    def tray_children(self):
+        """Names of the windows inside trayer's panel, or None without one."""
+        out = subprocess.run(["xwininfo", "-root", "-tree", "-display", f"{self.display.name}.0"],
+                             capture_output=True, text=True).stdout.splitlines()
+        for i, line in enumerate(out):
+            if '("panel" "trayer")' in line:
+                depth = len(line) - len(line.lstrip())
+                inside = []
+                for nested in out[i + 1:]:
+                    if nested.strip() and len(nested) - len(nested.lstrip()) <= depth:
+                        break
+                    match = re.search(r'0x[0-9a-f]+ "([^"]*)": \("', nested)
+                    if match:
+                        inside.append(match.group(1))
+                return inside
+        return None
+
+    def test_an_xembed_tray_gets_the_item(self):
+        self.start_tray()
+        self.app = Stirwell(self.display, self.home, {"onboardingCompleted": True, "calendarReadSystemStore": False})
+        self.assertTrue(self.app.wait_for("Stirwell is running", 15), self.app.lines)
+        self.assertTrue(self.app.wait_for("tray ready", 1), self.app.lines)
+        self.assertTrue(wait_until(lambda: "stirwell" in (self.tray_children() or []), 10),
+                        f"no Stirwell icon embedded in the tray: {self.tray_children()}")
+
+    def test_without_any_tray_no_item_is_made(self):
+        self.app = Stirwell(self.display, self.home, {"onboardingCompleted": True, "calendarReadSystemStore": False})
+        self.assertTrue(self.app.wait_for("Stirwell is running", 15), self.app.lines)
+        # The item would have been made before the launch finished.
+        self.assertFalse(any("tray ready" in line for line in self.app.lines), self.app.lines)
+        self.assertIsNone(self.app.proc.poll())
+
+
 class StackingTest(RealAppCase):
     """Under a window manager (openbox on the first screen) the break screen
     stays above other windows: a window that maps above it, takes the

@@ -221,8 +221,10 @@ class WaybarTrayTest(unittest.TestCase):
         self.assertFalse(props["ItemIsMenu"], props)
         self.assertEqual(props["IconPixmapSizes"], [[22, 22], [32, 32], [48, 48], [64, 64]], props)
         self.assertEqual(props["IconPixmapLengths"], [4 * s * s for s in (22, 32, 48, 64)], props)
-        # ARGB in network byte order: alpha first, then the plate's colour.
-        self.assertEqual(props["FirstOpaquePixel"][0], 0xFF, props)
+        # ARGB in network byte order: alpha first, then red, green, blue;
+        # the only opaque pixels of a label are its green text.
+        self.assertIsNotNone(props["FirstOpaquePixel"], props)
+        self.assertTrue(near(props["FirstOpaquePixel"][1:], LABEL_TEXT, 40), props)
 
         # The menu: "Take Break Now" only while a break is due.
         layout = self.session.probe("layout")
