@@ -210,6 +210,7 @@ class WaybarTrayTest(unittest.TestCase):
 
         # Its properties, as the host reads them.
         props = self.session.probe("props")
+        self.assertTrue(wait_until(lambda: app.labels() and app.labels()[-1].endswith("m"), 5), app.lines)
         label = app.labels()[-1]
         self.assertRegex(label, r"^\d+m$", app.lines)
         self.assertEqual(props["XAyatanaLabel"], label, props)
@@ -278,8 +279,9 @@ class WaybarTrayTest(unittest.TestCase):
         # the label ("20m", "19m", ...) changes every two seconds.
         app = self.start({"onboardingCompleted": True, "calendarReadSystemStore": False, "intervalMinutes": 20,
                           "menuBarDisplayStyle": "timer"}, scale="30")
+        finished = self.listen(6)
         labels_before = len(app.labels())
-        counts = self.listen(6)()
+        counts = finished()
         changes = len(app.labels()) - labels_before
         self.assertGreaterEqual(changes, 2, app.lines)
         # One of each per change of the label (its first and last may fall
@@ -288,7 +290,11 @@ class WaybarTrayTest(unittest.TestCase):
             self.assertIn(signal, counts, counts)
             self.assertLessEqual(abs(counts[signal] - changes), 1, f"{signal}: {counts}, {changes} label changes")
         self.assertNotIn("LayoutUpdated", counts, counts)
-        self.assertEqual(self.session.probe("props")["XAyatanaLabel"], app.labels()[-1])
+        # The item holds the label the application last printed (it moves
+        # on every two seconds: the one before may have just been replaced,
+        # and a new one may not have been read from its output yet).
+        current = self.session.probe("props")["XAyatanaLabel"]
+        self.assertTrue(wait_until(lambda: current in app.labels()[-2:], 5), f"{current} vs {app.labels()}")
 
     def test_the_item_comes_back_when_the_host_restarts(self):
         before = self.session.bar()
