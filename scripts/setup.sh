@@ -7,6 +7,8 @@ packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # fuzzing (scripts/fuzz.sh): clang, and libFuzzer with the sanitizer runtimes
+  clang libclang-rt-14-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-svg-dev qt6-lottie-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts

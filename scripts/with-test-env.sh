@@ -5,11 +5,18 @@
 set -euo pipefail
 
 root=$(mktemp -d /tmp/stirwell-test.XXXXXX)
+# Stops the Xvfb and removes the directory however the script ends. The
+# command therefore runs as a child, not by exec (which would drop the trap).
 cleanup() {
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "${xvfb_pid:-}" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   rm -rf "$root"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
        XDG_CACHE_HOME="$root/cache" XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/run"
@@ -28,6 +35,9 @@ if command -v Xvfb >/dev/null; then
     sleep 0.1
   done
   export DISPLAY=":$(head -n1 "$root/displayfd" | tr -d '[:space:]')"
+  exec 3>&- # the command has no use for it
 fi
 
-exec dbus-run-session -- "$@"
+status=0
+dbus-run-session -- "$@" || status=$?
+exit "$status"

@@ -21,6 +21,7 @@ import sys
 import tempfile
 import time
 
+SANITIZER_SETTINGS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 SESSION_USER = "stirwell-e2e"
 SKIP = 77
 
@@ -112,6 +113,9 @@ class SwaySession:
             "XDG_RUNTIME_DIR": self.runtime_dir,
             "LANG": "C.UTF-8",
         }
+        # A sanitizer build's settings (suppressions, halting) reach the
+        # programs run as the session's user too.
+        self.env.update({k: v for k, v in os.environ.items() if k in SANITIZER_SETTINGS})
         sway_env = dict(self.env, WLR_BACKENDS="headless", WLR_HEADLESS_OUTPUTS=str(max(1, len(self.output_layout))),
                         WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
         with open(self.sway_log, "w") as log:

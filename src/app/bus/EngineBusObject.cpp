@@ -143,6 +143,20 @@ void EngineBusObject::announce(bool countdownsToo)
 {
     if (!m_bus)
         return;
+    // Changes made in one go (a state change, then the new countdown) leave
+    // in one signal, with the values as they stand at the end.
+    m_countdownsPending = m_countdownsPending || countdownsToo;
+    if (m_flushQueued)
+        return;
+    m_flushQueued = true;
+    QMetaObject::invokeMethod(this, &EngineBusObject::flush, Qt::QueuedConnection);
+}
+
+void EngineBusObject::flush()
+{
+    const bool countdownsToo = m_countdownsPending;
+    m_flushQueued = false;
+    m_countdownsPending = false;
     const QVariantMap now = snapshot();
     QVariantMap changed;
     for (auto it = now.cbegin(); it != now.cend(); ++it)
@@ -159,7 +173,7 @@ void EngineBusObject::announce(bool countdownsToo)
         m_countdowns.work = work;
         m_countdowns.breakTime = breakTime;
         m_countdowns.at = m_runtime.now();
-        if (m_inCountdownStep) {
+        if (m_countdownsObserved && !changed.contains(QStringLiteral("State"))) {
             m_countdowns.workRuns = m_previousStep.workRuns;
             m_countdowns.breakRuns = m_previousStep.breakRuns;
         } else {
@@ -168,6 +182,7 @@ void EngineBusObject::announce(bool countdownsToo)
             m_countdowns.breakRuns = m_scheduler.state() == BreakState::breakActive;
         }
     }
+    m_countdownsObserved = false;
     if (changed.isEmpty())
         return;
     QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -201,9 +216,8 @@ void EngineBusObject::countdownStep()
         m_previousStep.workRuns != m_countdowns.workRuns || m_previousStep.breakRuns != m_countdowns.breakRuns;
     const bool running = m_previousStep.workRuns || m_previousStep.breakRuns;
     if (drifted || runningChanged || (running && since >= 60)) {
-        m_inCountdownStep = true;
+        m_countdownsObserved = true;
         announce(true);
-        m_inCountdownStep = false;
     }
 }
 

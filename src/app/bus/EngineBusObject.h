@@ -101,6 +101,7 @@ private:
     // Announces what changed since the last announcement. With
     // `countdownsToo`, the countdowns are announced whenever they differ.
     void announce(bool countdownsToo);
+    void flush();
     void countdownStep();
     [[nodiscard]] QVariantMap snapshot() const;
     [[nodiscard]] bool refuse(const QString &reason);
@@ -127,7 +128,11 @@ private:
     Countdowns m_previousStep;
     // When the current break screen began: the skip wait counts from it.
     double m_escalationStartedAt = 0;
-    bool m_inCountdownStep = false;
+    // Whether the countdowns' running was just observed (else it is assumed
+    // from the state), and what the queued announcement will carry.
+    bool m_countdownsObserved = false;
+    bool m_countdownsPending = false;
+    bool m_flushQueued = false;
 };
 
 } // namespace stirwell

@@ -121,7 +121,7 @@ QQmlComponent *AppDelegate::overlayComponent()
 {
     if (!m_engine) {
         m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+        SymbolItem::registerType();
         m_component = std::make_unique<QQmlComponent>(
             m_engine.get(), QUrl(QStringLiteral("qrc:/stirwell/overlay/OverlayWindow.qml")), QQmlComponent::PreferSynchronous);
         if (m_component->isError())

@@ -2,11 +2,15 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QQmlEngine>
 #include <QSvgRenderer>
 
 namespace stirwell {
 
-QImage renderSymbol(const QString &name, const QColor &color, int pixels)
+namespace {
+
+// The symbol's SVG with its strokes and fills in `color`.
+QByteArray symbolSvg(const QString &name, const QColor &color)
 {
     QFile file(QStringLiteral(":/stirwell/symbols/%1.svg").arg(name));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -16,6 +20,16 @@ QImage renderSymbol(const QString &name, const QColor &color, int pixels)
     }
     QByteArray svg = file.readAll();
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    return svg;
+}
+
+} // namespace
+
+QImage renderSymbol(const QString &name, const QColor &color, int pixels)
+{
+    const QByteArray svg = symbolSvg(name, color);
+    if (svg.isEmpty())
+        return {};
     QSvgRenderer renderer(svg);
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -26,17 +40,50 @@ QImage renderSymbol(const QString &name, const QColor &color, int pixels)
     return image;
 }
 
-QImage SymbolImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+SymbolItem::SymbolItem(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+    , m_svg(symbolSvg(m_name, m_color))
 {
-    const qsizetype slash = id.lastIndexOf(QLatin1Char('/'));
-    const QString name = slash < 0 ? id : id.left(slash);
-    const QString hex = slash < 0 ? QStringLiteral("ffffff") : id.mid(slash + 1);
-    const QColor color(QLatin1Char('#') + hex);
-    const int pixels = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 48;
-    QImage image = renderSymbol(name, color.isValid() ? color : QColor(Qt::white), pixels);
-    if (size)
-        *size = image.size();
-    return image;
+    setAntialiasing(true);
+}
+
+void SymbolItem::setName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    m_svg = symbolSvg(m_name, m_color);
+    update();
+    Q_EMIT nameChanged();
+}
+
+void SymbolItem::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    m_svg = symbolSvg(m_name, m_color);
+    update();
+    Q_EMIT colorChanged();
+}
+
+void SymbolItem::paint(QPainter *painter)
+{
+    if (m_svg.isEmpty())
+        return;
+    QSvgRenderer renderer(m_svg);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setOpacity(m_color.alphaF());
+    renderer.render(painter, boundingRect());
+}
+
+void SymbolItem::registerType()
+{
+    static const bool registered = [] {
+        qmlRegisterType<SymbolItem>("Stirwell.Symbols", 1, 0, "SymbolItem");
+        return true;
+    }();
+    (void)registered;
 }
 
 } // namespace stirwell

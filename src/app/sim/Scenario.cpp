@@ -26,6 +26,18 @@ double parseNonNegativeNumber(const QString &text, const QString &what)
     return value;
 }
 
+// A duration argument: non-negative and no longer than a scenario may last.
+double parseDuration(const QString &text, const QString &what, double secondsPerUnit)
+{
+    const double value = parseNonNegativeNumber(text, what);
+    if (value * secondsPerUnit > kLongestScenarioSeconds)
+        throw ParseFailure{QStringLiteral("%1 may be at most %2, not \"%3\"")
+                               .arg(what)
+                               .arg(kLongestScenarioSeconds / secondsPerUnit)
+                               .arg(text)};
+    return value;
+}
+
 int parseHour(const QString &text)
 {
     bool ok = false;
@@ -35,11 +47,19 @@ int parseHour(const QString &text)
     return value;
 }
 
-// Resolves HH:MM:SS or +SECONDS against the previous line's moment.
-double parseTime(const QString &text, double previous, const LocalCalendar &calendar)
+// Resolves HH:MM:SS or +SECONDS against the previous line's moment; the
+// result lies at most kLongestScenarioSeconds after the scenario's start.
+double parseTime(const QString &text, double previous, double start, const LocalCalendar &calendar)
 {
+    const auto withinScenario = [&](double moment) {
+        if (moment - start > kLongestScenarioSeconds)
+            throw ParseFailure{QStringLiteral("the time \"%1\" lies more than %2 days after the clock")
+                                   .arg(text)
+                                   .arg(kLongestScenarioSeconds / 86400)};
+        return moment;
+    };
     if (text.startsWith(QLatin1Char('+')))
-        return previous + parseNonNegativeNumber(text.mid(1), QStringLiteral("a relative time"));
+        return withinScenario(previous + parseNonNegativeNumber(text.mid(1), QStringLiteral("a relative time")));
     const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
     if (!time.isValid())
         throw ParseFailure{QStringLiteral("a time must be HH:MM:SS or +SECONDS, not \"%1\"").arg(text)};
@@ -47,7 +67,7 @@ double parseTime(const QString &text, double previous, const LocalCalendar &cale
     for (int day = 0; day < 3; ++day, date = date.addDays(1)) {
         const double candidate = calendar.moment(date, time.hour(), time.minute(), time.second());
         if (candidate >= previous)
-            return candidate;
+            return withinScenario(candidate);
     }
     throw ParseFailure{QStringLiteral("the time \"%1\" cannot be resolved").arg(text)};
 }
@@ -95,14 +115,14 @@ void checkAction(const QString &action, const QStringList &args)
             throw ParseFailure{QStringLiteral("unknown mode \"%1\" (gentle, normal or warrior)").arg(args[0])};
     } else if (action == QLatin1String("idle") || action == QLatin1String("sleep")) {
         expectCount(1);
-        parseNonNegativeNumber(args[0], QStringLiteral("seconds"));
+        parseDuration(args[0], QStringLiteral("seconds"), 1);
     } else if (action == QLatin1String("meeting-end") || action == QLatin1String("pause-for")) {
         expectCount(1);
-        parseNonNegativeNumber(args[0], QStringLiteral("minutes"));
+        parseDuration(args[0], QStringLiteral("minutes"), 60);
     } else if (action == QLatin1String("upcoming")) {
         expectCount(1);
         if (args[0] != QLatin1String("none"))
-            parseNonNegativeNumber(args[0], QStringLiteral("seconds"));
+            parseDuration(args[0], QStringLiteral("seconds"), 1);
     } else if (action == QLatin1String("skip")) {
         // The phrase is the rest of the line, possibly empty.
     } else if (action == QLatin1String("quiet-hours")) {
@@ -171,13 +191,13 @@ std::variant<Scenario, ScenarioError> parseScenario(const QString &text)
             } else if (keyword == QLatin1String("until")) {
                 if (words.size() != 2)
                     throw ParseFailure{QStringLiteral("\"until\" takes one time")};
-                previous = parseTime(words[1], previous, scenario.calendar);
+                previous = parseTime(words[1], previous, scenario.start, scenario.calendar);
                 scenario.end = previous;
                 ended = true;
             } else if (keyword == QLatin1String("at")) {
                 if (words.size() < 3)
                     throw ParseFailure{QStringLiteral("\"at\" needs a time and an action")};
-                const double at = parseTime(words[1], previous, scenario.calendar);
+                const double at = parseTime(words[1], previous, scenario.start, scenario.calendar);
                 const QString action = words[2];
                 const QStringList args = words.mid(3);
                 checkAction(action, args);

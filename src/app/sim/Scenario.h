@@ -31,6 +31,11 @@ struct Scenario {
     double end = 0;            // the `until` moment, or the last step's
 };
 
+// How far past its clock a scenario may reach: every moment (a relative
+// time, `until`) and every duration argument stays within this, so a run
+// always ends and its clock stays on real calendar days.
+inline constexpr double kLongestScenarioSeconds = 31 * 86400.0;
+
 struct ScenarioError {
     int line = 0;
     QString message;
@@ -42,8 +47,10 @@ struct ScenarioError {
 //   at HH:MM:SS|+SECONDS ACTION [ARGS]
 //   until HH:MM:SS|+SECONDS
 // '#' starts a comment; blank lines are ignored. HH:MM:SS is the first such
-// local moment not before the previous line's time. Every action's
-// arguments are checked here, so a scenario that parses runs to its end.
+// local moment not before the previous line's time. A moment later than
+// kLongestScenarioSeconds after the clock, or a duration longer than that, is
+// a line error. Every action's arguments are checked here, so a scenario that
+// parses runs to its end.
 [[nodiscard]] std::variant<Scenario, ScenarioError> parseScenario(const QString &text);
 
 } // namespace stirwell::sim

@@ -19,33 +19,17 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from sway_session import wait_until  # noqa: E402
+from xvfb import start_xvfb, stop_xvfb  # noqa: E402
+
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/src/app/stirwell"
 MEETING = "https://meet.google.com/abc-defg-hij"
 
 
-def wait_until(predicate, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.1)
-    return predicate()
-
-
 class Display:
     def __init__(self, window_manager):
-        self.fd_read, fd_write = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(fd_write), "-nolisten", "tcp",
-                                      "-screen", "0", "1280x800x24"], pass_fds=(fd_write,),
-                                     stderr=subprocess.DEVNULL)
-        os.close(fd_write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(self.fd_read, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        self.name = ":" + number.decode().strip()
+        self.proc, self.name = start_xvfb()
         self.wm = None
         if window_manager:
             self.wm = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=self.name),
@@ -62,14 +46,13 @@ class Display:
                               text=True).stdout
 
     def close(self):
-        for proc in (self.wm, self.proc):
-            if proc:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-        os.close(self.fd_read)
+        if self.wm:
+            self.wm.terminate()
+            try:
+                self.wm.wait(5)
+            except subprocess.TimeoutExpired:
+                self.wm.kill()
+        stop_xvfb(self.proc)
 
 
 class BrowserMeetingTest(unittest.TestCase):

@@ -19,30 +19,19 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from xvfb import start_xvfb, stop_xvfb  # noqa: E402
+
 BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/src/app/stirwell"
 SCREENS = [(1280, 800), (1024, 768)]
 
 
 class Display:
     def __init__(self):
-        self.fd_read, fd_write = os.pipe()
-        args = ["Xvfb", "-displayfd", str(fd_write), "-nolisten", "tcp"]
-        for i, (w, h) in enumerate(SCREENS):
-            args += ["-screen", str(i), f"{w}x{h}x24"]
-        self.proc = subprocess.Popen(args, pass_fds=(fd_write,), stderr=subprocess.DEVNULL)
-        os.close(fd_write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(self.fd_read, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        self.name = ":" + number.decode().strip()
+        self.proc, self.name = start_xvfb(SCREENS)
 
     def close(self):
-        self.proc.terminate()
-        self.proc.wait(5)
-        os.close(self.fd_read)
+        stop_xvfb(self.proc)
 
     def windows(self, title, screen):
         out = subprocess.run(["xwininfo", "-root", "-tree", "-display", f"{self.name}.{screen}"],

@@ -19,6 +19,7 @@ BINARY = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/src/ap
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import sway_session  # noqa: E402
 from sway_session import session_account, tail, wait_until  # noqa: E402
+from xvfb import start_xvfb, stop_xvfb  # noqa: E402
 
 SIGNALS = ["camera", "microphone", "meeting app", "fullscreen", "calendar", "screen sharing", "browser tab"]
 
@@ -61,17 +62,7 @@ class X11DoctorTest(unittest.TestCase, DoctorChecks):
                         XDG_DATA_HOME=f"{self.home}/data", XDG_CACHE_HOME=f"{self.home}/cache",
                         XDG_SESSION_TYPE="x11", XDG_CURRENT_DESKTOP="openbox")
         self.env.pop("WAYLAND_DISPLAY", None)
-        self.fd_read, fd_write = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(fd_write), "-nolisten", "tcp", "-screen", "0", "1280x800x24"],
-                   pass_fds=(fd_write,))
-        os.close(fd_write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(self.fd_read, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        self.env["DISPLAY"] = ":" + number.decode().strip()
+        self.xvfb, self.env["DISPLAY"] = start_xvfb()
 
     def spawn(self, args, stderr_path=None, **kwargs):
         proc = subprocess.Popen(args, env=getattr(self, "env", None), stdout=subprocess.DEVNULL,
@@ -86,7 +77,7 @@ class X11DoctorTest(unittest.TestCase, DoctorChecks):
                 proc.wait(5)
             except subprocess.TimeoutExpired:
                 proc.kill()
-        os.close(self.fd_read)
+        stop_xvfb(self.xvfb)
         shutil.rmtree(self.home, ignore_errors=True)
 
     def active_window(self):

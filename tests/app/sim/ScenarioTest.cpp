@@ -72,6 +72,18 @@ TEST(Scenario, MalformedLinesAreNamed)
         {"clock 2026-01-01T09:00:00 UTC\nuntil +60\nat +5 launch", 3},
         {"clock 2026-01-01T09:00:00 UTC\nclock 2026-01-01T09:00:00 UTC", 2},
         {"clock 2026-01-01T09:00:00 UTC\nat +5 launch now", 2},
+        // Moments and durations beyond any real day of a scenario.
+        {"clock 2026-01-01T09:00:00 UTC\nat +1e300 launch", 2},
+        {"clock 2026-01-01T09:00:00 UTC\nat +5 launch\nuntil +1e300", 3},
+        {"clock 2026-01-01T09:00:00 UTC\nuntil +9223372036854775807", 2},
+        {"clock 2026-01-01T09:00:00 UTC\nat +2678401 launch", 2},
+        {"clock 2026-01-01T09:00:00 UTC\nat +2000000 launch\nat +2000000 snooze", 3},
+        {"clock 2026-01-01T09:00:00 UTC\nat +2678000 launch\nat 09:00:01 snooze", 3},
+        {"clock 2026-01-01T09:00:00 UTC\nat +5 idle 1e300", 2},
+        {"clock 2026-01-01T09:00:00 UTC\nat +5 sleep 2678401", 2},
+        {"clock 2026-01-01T09:00:00 UTC\nat +5 upcoming 1e20", 2},
+        {"clock 2026-01-01T09:00:00 UTC\nat +5 meeting-end 1e300", 2},
+        {"clock 2026-01-01T09:00:00 UTC\nat +5 pause-for 44641", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -80,4 +92,14 @@ TEST(Scenario, MalformedLinesAreNamed)
         EXPECT_EQ(std::get<ScenarioError>(result).line, c.line);
         EXPECT_FALSE(std::get<ScenarioError>(result).message.isEmpty());
     }
+}
+
+TEST(Scenario, ReachesUpToItsLongestSpan)
+{
+    const Scenario s = parsed(R"(clock 2026-01-01T09:00:00 UTC
+at +5 sleep 2678395
+at +2678000 pause-for 44640
+until 09:00:00
+)");
+    EXPECT_DOUBLE_EQ(s.end, s.start + kLongestScenarioSeconds);
 }

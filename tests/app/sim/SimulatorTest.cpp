@@ -126,6 +126,13 @@ TEST(Simulator, BadInputExitsWithStatusTwoAndNamesTheLine)
     EXPECT_TRUE(bad.err.contains(path + QStringLiteral(":3:"))) << bad.err.toStdString();
     EXPECT_TRUE(bad.out.isEmpty());
 
+    // A relative time beyond any real day is a line error, not a run that
+    // never ends.
+    const QString farPath = writeScenario(dir, "clock 2026-06-03T10:00:00 UTC\nat 10:00:00 launch\nat +1e15 snooze\n");
+    const SimRun far = runSim({farPath});
+    EXPECT_EQ(far.exitCode, 2);
+    EXPECT_TRUE(far.err.contains(farPath + QStringLiteral(":3:"))) << far.err.toStdString();
+
     EXPECT_EQ(runSim({}).exitCode, 2);
     EXPECT_EQ(runSim({QStringLiteral("--seed"), QStringLiteral("x"), path}).exitCode, 2);
     EXPECT_EQ(runSim({QStringLiteral("--bogus"), path}).exitCode, 2);

@@ -90,11 +90,14 @@ struct Session {
         const auto it = tabs.find(tabId);
         if (it == tabs.end() || index < 0 || count <= 0)
             return;
+        // The end of the pruned range in 64 bits: a hostile file may put
+        // index + count beyond the int range.
+        const qint64 end = qint64(index) + count;
         QMap<qint32, bool> kept;
         for (auto nav = it->navigations.cbegin(); nav != it->navigations.cend(); ++nav) {
             if (nav.key() < index)
                 kept.insert(nav.key(), nav.value());
-            else if (nav.key() >= index + count)
+            else if (nav.key() >= end)
                 kept.insert(nav.key() - count, nav.value());
         }
         it->navigations = kept;

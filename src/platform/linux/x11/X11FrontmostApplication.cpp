@@ -47,12 +47,10 @@ X11FrontmostApplication::X11FrontmostApplication(const QString &display)
     connection->connection = xcb_connect(display.isEmpty() ? nullptr : name.constData(), &screenNumber);
     if (!connection->usable())
         return;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection->connection));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
+    const xcb_screen_t *screen = xcbScreen(connection->connection, screenNumber);
+    if (!screen)
         return;
-    connection->root = it.data->root;
+    connection->root = screen->root;
     connection->activeWindow = internXcbAtom(connection->connection, "_NET_ACTIVE_WINDOW");
     connection->gtkApplicationId = internXcbAtom(connection->connection, "_GTK_APPLICATION_ID");
     connection->utf8String = internXcbAtom(connection->connection, "UTF8_STRING");

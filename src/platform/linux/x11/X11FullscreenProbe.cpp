@@ -112,13 +112,11 @@ X11FullscreenProbe::X11FullscreenProbe(const QString &display, bool waylandSessi
     connection->connection = xcb_connect(displayName, &screenNumber);
     if (!connection->usable())
         return;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection->connection));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem)
+    const xcb_screen_t *screen = xcbScreen(connection->connection, screenNumber);
+    if (!screen)
         return;
-    connection->root = it.data->root;
-    connection->screenRect = QRect(0, 0, it.data->width_in_pixels, it.data->height_in_pixels);
+    connection->root = screen->root;
+    connection->screenRect = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     connection->activeWindow = internXcbAtom(connection->connection, "_NET_ACTIVE_WINDOW");
     connection->wmCheck = internXcbAtom(connection->connection, "_NET_SUPPORTING_WM_CHECK");
     const xcb_query_extension_reply_t *randr = xcb_get_extension_data(connection->connection, &xcb_randr_id);

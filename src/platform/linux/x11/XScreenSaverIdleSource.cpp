@@ -70,12 +70,10 @@ bool XScreenSaverIdleSource::probe()
             xcb_get_extension_data(connection->connection, &xcb_screensaver_id);
         if (!extension || !extension->present)
             return false;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection->connection));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        if (!it.rem)
+        const xcb_screen_t *screen = xcbScreen(connection->connection, screenNumber);
+        if (!screen)
             return false;
-        connection->root = it.data->root;
+        connection->root = screen->root;
         m_connection = std::move(connection);
     }
     return m_connection != nullptr;

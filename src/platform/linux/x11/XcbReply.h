@@ -25,4 +25,14 @@ using XcbReply = std::unique_ptr<T, XcbFree>;
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// The screen numbered `screenNumber` (as xcb_connect reports it), or null
+// when the server has no such screen.
+[[nodiscard]] inline xcb_screen_t *xcbScreen(xcb_connection_t *connection, int screenNumber)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    return it.rem ? it.data : nullptr;
+}
+
 } // namespace stirwell

@@ -10,6 +10,8 @@
 
 #include <QRandomGenerator>
 
+#include <limits>
+
 namespace stirwell {
 namespace {
 
@@ -215,6 +217,16 @@ TEST(ChromiumSessionFileTest, LaterCommandsChangeTheAnswer)
              w.selectedNavigation(22, 0);
          },
          true, true},
+        // A pruned range whose end lies beyond the int range removes the
+        // rest of the history; nothing of it comes back at a wrapped index.
+        {"history pruned with a count at the integer limit",
+         [](SnssWriter &w) { w.pruned(22, 1, std::numeric_limits<qint32>::max()); }, false, false},
+        {"pruned with a count at the integer limit, then a wrapped index selected",
+         [](SnssWriter &w) {
+             w.pruned(22, 1, std::numeric_limits<qint32>::max());
+             w.selectedNavigation(22, 1 - std::numeric_limits<qint32>::max());
+         },
+         false, false},
         {"meeting in a background tab of the inactive window",
          [](SnssWriter &w) {
              w.navigation(11, 1, "https://whereby.com/standup");

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""The engine's session-bus interface, com.stirwell.Engine1, with the real
+application on a private session bus (offscreen, ten times real speed): its
+properties follow one whole break, signalled only when they change; each
+method it refuses answers com.stirwell.Error.NotAllowed with the reason; and
+`stirwell ctl` prints and exits as documented."""
+import json
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else "build/src/app/stirwell"
+DEST = ["--dest", "com.stirwell.app", "--object-path", "/com/stirwell/Engine"]
+NOT_ALLOWED = "com.stirwell.Error.NotAllowed"
+
+
+class Bus:
+    """A private session bus for one test."""
+
+    def __init__(self):
+        self.proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.proc.stdout.readline().strip()
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(5)
+        self.proc.stdout.close()
+
+
+class Monitor:
+    """Every PropertiesChanged of the engine, as (time, {name: text value})."""
+
+    def __init__(self, env):
+        self.proc = subprocess.Popen(["gdbus", "monitor", "--session", "--dest", "com.stirwell.app"], env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.changes = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            if "PropertiesChanged ('com.stirwell.Engine1'" in line:
+                values = dict(re.findall(r"'(\w+)': <([^>]*)>", line))
+                self.changes.put((time.monotonic(), values))
+
+    def wait_for_state(self, state, timeout):
+        """The changes seen until State became `state`."""
+        seen = []
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                stamp, values = self.changes.get(timeout=0.2)
+            except queue.Empty:
+                continue
+            seen.append((stamp, values))
+            if values.get("State") == f"'{state}'":
+                return seen
+        raise AssertionError(f"State never became {state}; saw {[v for _, v in seen]}")
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(5)
+        self.proc.stdout.close()
+
+
+class EngineBusCase(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="stirwell-bus-")
+        self.bus = Bus()
+        self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=f"{self.home}/config",
+                        XDG_DATA_HOME=f"{self.home}/data", XDG_CACHE_HOME=f"{self.home}/cache",
+                        XDG_RUNTIME_DIR=f"{self.home}/run", DBUS_SESSION_BUS_ADDRESS=self.bus.address,
+                        QT_QPA_PLATFORM="offscreen")
+        self.env.pop("DISPLAY", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        os.makedirs(f"{self.home}/run", mode=0o700)
+        os.makedirs(f"{self.home}/config/stirwell")
+        with open(f"{self.home}/config/stirwell/preferences.json", "w") as f:
+            json.dump({"onboardingCompleted": True, "intervalMinutes": 1, "breakDurationSeconds": 30,
+                       "calendarReadSystemStore": False}, f)
+        self.app = None
+        self.monitor = Monitor(self.env)
+
+    def tearDown(self):
+        if self.app and self.app.poll() is None:
+            self.app.kill()
+            self.app.wait()
+        self.monitor.close()
+        self.bus.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self):
+        self.app = subprocess.Popen([BINARY, "--time-scale", "10"], env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            if self.ctl("status").returncode == 0:
+                return
+            time.sleep(0.1)
+        self.fail("the engine never appeared on the bus")
+
+    def ctl(self, *args):
+        return subprocess.run([BINARY, "ctl", *args], env=self.env, capture_output=True, text=True, timeout=20)
+
+    def call(self, method, *args):
+        return subprocess.run(["gdbus", "call", "--session", *DEST, "--method", f"com.stirwell.Engine1.{method}",
+                               *args], env=self.env, capture_output=True, text=True, timeout=20)
+
+    def get(self, name):
+        result = subprocess.run(["gdbus", "call", "--session", *DEST, "--method",
+                                 "org.freedesktop.DBus.Properties.Get", "com.stirwell.Engine1", name],
+                                env=self.env, capture_output=True, text=True, timeout=20)
+        return result.stdout.strip()
+
+    def assert_refused(self, method, reason, *args):
+        result = self.call(method, *args)
+        self.assertNotEqual(result.returncode, 0, f"{method} was not refused")
+        self.assertIn(NOT_ALLOWED, result.stderr)
+        self.assertIn(reason, result.stderr)
+
+    def test_properties_follow_one_whole_break(self):
+        self.start()
+        counting = self.monitor.wait_for_state("due", timeout=30)
+        # About a minute of counting (60 steps of the countdown) was signalled
+        # a few times at most, never once a step.
+        self.assertLessEqual(len(counting), 4, counting)
+        self.monitor.wait_for_state("nudge", timeout=40)
+        self.assertEqual(self.call("StartBreak").returncode, 0)
+        during = self.monitor.wait_for_state("breakActive", timeout=10)
+        self.assertIn("BreakTimeRemaining", during[-1][1])
+        self.monitor.wait_for_state("completed", timeout=20)
+        self.monitor.wait_for_state("counting", timeout=10)
+        self.assertEqual(self.get("CompletedToday"), "(<1>,)")
+        self.assertEqual(self.get("DueToday"), "(<1>,)")
+
+    def test_refusals_name_their_reason(self):
+        self.start()
+        for method, reason, args in [
+            ("Snooze", "no break is due", ()),
+            ("StartBreak", "no break is due", ()),
+            ("EndBreak", "no break is under way", ()),
+            ("Skip", "no break to skip", ("''",)),
+            ("Resume", "Stirwell is not paused by you", ()),
+            ("PauseFor", "from 1 to 1440 minutes", ("0",)),
+            ("PauseUntil", "that time has passed", ("1000",)),
+        ]:
+            with self.subTest(method=method, state="counting"):
+                self.assert_refused(method, reason, *args)
+        self.assertEqual(self.call("TakeBreak").returncode, 0)
+        self.monitor.wait_for_state("breakActive", timeout=10)
+        for method, reason, args in [
+            ("TakeBreak", "a break is already under way", ()),
+            ("Quit", "a break is due or under way", ()),
+            ("PauseFor", "a pause starts only while counting down", ("30",)),
+        ]:
+            with self.subTest(method=method, state="breakActive"):
+                self.assert_refused(method, reason, *args)
+        # The refused quit left the engine running.
+        self.assertIsNone(self.app.poll())
+
+    def test_ctl_status_follow_and_exit_codes(self):
+        self.assertEqual(self.ctl("status").returncode, 3)
+        self.assertEqual(self.ctl("pause", "30").returncode, 3)
+        self.assertEqual(self.ctl("frobnicate").returncode, 2)
+        self.start()
+
+        status = json.loads(self.ctl("status", "--json").stdout)
+        self.assertEqual(set(status), {"text", "tooltip", "class", "alt", "percentage", "state",
+                                       "seconds_remaining", "break_type", "pause_reasons", "streak_days"})
+        self.assertEqual(status["class"], "counting")
+        self.assertEqual(status["pause_reasons"], [])
+        self.assertRegex(status["text"], r"^\d+[ms]$")
+        self.assertTrue(0 <= status["percentage"] <= 100)
+
+        follow = subprocess.Popen([BINARY, "ctl", "status", "--json", "--follow"], env=self.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        lines = queue.Queue()
+        threading.Thread(target=lambda: [lines.put(json.loads(l)) for l in follow.stdout], daemon=True).start()
+        try:
+            self.assertEqual(lines.get(timeout=10)["class"], "counting")
+            refused = self.ctl("resume")
+            self.assertEqual(refused.returncode, 1)
+            self.assertIn("not paused", refused.stderr)
+            self.assertEqual(self.ctl("pause", "30").returncode, 0)
+
+            def next_with(predicate):
+                deadline = time.monotonic() + 10
+                while time.monotonic() < deadline:
+                    line = lines.get(timeout=max(0.1, deadline - time.monotonic()))
+                    if predicate(line):
+                        return line
+                self.fail("no such line")
+
+            paused = next_with(lambda line: line["class"] == "paused")
+            self.assertEqual(paused["pause_reasons"], ["manual"])
+            self.assertIn("Paused (manual) until", paused["tooltip"])
+            self.assertEqual(self.ctl("resume").returncode, 0)
+            next_with(lambda line: line["class"] == "counting")
+            self.assertEqual(self.ctl("quit").returncode, 0)
+            self.assertEqual(self.app.wait(10), 0)
+            self.assertEqual(next_with(lambda line: True)["class"], "stopped")
+        finally:
+            follow.kill()
+            follow.wait()
+            follow.stdout.close()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
