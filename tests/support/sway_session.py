@@ -19,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SANITIZER_SETTINGS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
@@ -33,6 +34,35 @@ def wait_until(predicate, timeout):
             return True
         time.sleep(0.05)
     return predicate()
+
+
+def collect_lines(stream, into):
+    """Appends each line of `stream` to `into`, in the background."""
+    def read():
+        for line in stream:
+            into.append(line.rstrip("\n"))
+    threading.Thread(target=read, daemon=True).start()
+
+
+def read_ppm(data):
+    """Width, height and RGB bytes of a binary PPM (P6, maxval 255), as grim
+    writes it."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise ValueError(f"unexpected image header {fields}")
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[pos + 1:pos + 1 + width * height * 3]
 
 
 def tail(path, lines=40):

@@ -19,13 +19,12 @@ import shutil
 import signal
 import subprocess
 import sys
-import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import sway_session  # noqa: E402
-from sway_session import SESSION_USER, session_account, tail, wait_until  # noqa: E402
+from sway_session import SESSION_USER, collect_lines, read_ppm, session_account, tail, wait_until  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/src/app/stirwell")
 # Side by side, of different sizes, the second one not at the origin.
@@ -46,32 +45,6 @@ BREAK_SOON = {"onboardingCompleted": True, "intervalMinutes": 1, "calendarReadSy
 TRAY_HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_watcher.py")
 
 
-def collect_lines(stream, into):
-    """Appends each line of `stream` to `into`, in the background."""
-    def read():
-        for line in stream:
-            into.append(line.rstrip("\n"))
-    threading.Thread(target=read, daemon=True).start()
-
-
-def read_ppm(data):
-    """Width, height and RGB bytes of a binary PPM (P6, maxval 255)."""
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    if fields[0] != b"P6" or fields[3] != b"255":
-        raise ValueError(f"unexpected image header {fields}")
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[pos + 1:pos + 1 + width * height * 3]
 
 
 class SwaySession(sway_session.SwaySession):

@@ -18,7 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import sway_session  # noqa: E402
-from sway_session import SESSION_USER, session_account, tail, wait_until  # noqa: E402
+from sway_session import SESSION_USER, collect_lines, read_ppm, session_account, tail, wait_until  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/src/app/stirwell")
 PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_probe.py")
@@ -46,26 +46,6 @@ window#waybar { background: #204060; }
 PYTHON = "/usr/bin/python3"
 
 
-def collect_lines(stream, into):
-    def read():
-        for line in stream:
-            into.append(line.rstrip("\n"))
-    threading.Thread(target=read, daemon=True).start()
-
-
-def read_ppm(data):
-    """Width, height and RGB bytes of a binary PPM (P6, maxval 255)."""
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[pos + 1:pos + 1 + width * height * 3]
 
 
 def near(pixel, colour, tolerance=24):
