@@ -21,7 +21,6 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -108,11 +107,10 @@ struct CalendarQuestion {
 // Waits, serving events, until `done` or the deadline; the sound server and
 // PipeWire answer on their own threads.
 template <typename Done>
-void waitFor(Done done, int milliseconds)
+void waitFor(const Runtime &runtime, Done done, double seconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) {
+    const double deadline = runtime.monotonic() + seconds;
+    while (!done() && runtime.monotonic() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
@@ -355,8 +353,8 @@ int runDoctorCommand(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("stirwell"));
-    QElapsedTimer elapsed;
-    elapsed.start();
+    SystemRuntime runtime;
+    const double started = runtime.monotonic();
     const QStringList arguments = QCoreApplication::arguments().mid(2);
     bool json = false;
     for (const QString &argument : arguments) {
@@ -368,7 +366,6 @@ int runDoctorCommand(int argc, char *argv[])
         }
     }
 
-    SystemRuntime runtime;
     ReadOnlyPreferences preferences(FilePreferencesStore::defaultFilePath());
     // Asked first: the calendars answer while everything else is looked at.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
@@ -389,8 +386,10 @@ int runDoctorCommand(int argc, char *argv[])
     ScreenCastProbe &casts = meetingParts.screenCastProbe();
     // The sound server and PipeWire answer from their own threads; a daemon
     // that is there answers within milliseconds.
-    waitFor([&] { return microphone.probe() != SensorReading::unknown && casts.screenCastActive() != SensorReading::unknown; },
-            700);
+    waitFor(
+        runtime,
+        [&] { return microphone.probe() != SensorReading::unknown && casts.screenCastActive() != SensorReading::unknown; },
+        0.7);
     const SensorReading cameraReading = camera.probe();
     const SensorReading micReading = microphone.probe();
     const SensorReading appReading = sources.processes.isMeetingAppRunning();
@@ -473,7 +472,7 @@ int runDoctorCommand(int argc, char *argv[])
                   QJsonObject{{QStringLiteral("inMeeting"), state.inMeeting()},
                               {QStringLiteral("confidence"), std::round(state.confidence() * 100) / 100},
                               {QStringLiteral("summary"), state.detectionSummary().value_or(QStringLiteral("none"))}});
-    report.insert(QStringLiteral("milliseconds"), int(elapsed.elapsed()));
+    report.insert(QStringLiteral("milliseconds"), int(std::lround((runtime.monotonic() - started) * 1000)));
 
     QTextStream out(stdout);
     if (json)
