@@ -25,10 +25,12 @@ bool isBreakScreen(BreakState state)
         || state == BreakState::hardBlock;
 }
 
-// A countdown that lost about as much as the time since the last step.
-bool runs(double before, double now, double elapsed)
+// A countdown that went down since the last step; one that stands still
+// (the user is away) does not move at all, while one that runs may lag the
+// clock when its steps are late.
+bool runs(double before, double now)
 {
-    return elapsed > 0 && before - now > 0.5 * elapsed;
+    return now < before;
 }
 
 } // namespace
@@ -200,8 +202,8 @@ void EngineBusObject::countdownStep()
     // A value re-announced within the same moment (several signals of one
     // step) says nothing about running.
     if (elapsed > 0) {
-        m_previousStep.workRuns = runs(m_previousStep.work, work, elapsed);
-        m_previousStep.breakRuns = runs(m_previousStep.breakTime, breakTime, elapsed);
+        m_previousStep.workRuns = runs(m_previousStep.work, work);
+        m_previousStep.breakRuns = runs(m_previousStep.breakTime, breakTime);
         m_previousStep.work = work;
         m_previousStep.breakTime = breakTime;
         m_previousStep.at = now;

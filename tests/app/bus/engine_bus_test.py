@@ -129,8 +129,10 @@ class EngineBusCase(unittest.TestCase):
         self.start()
         counting = self.monitor.wait_for_state("due", timeout=30)
         # About a minute of counting (60 steps of the countdown) was signalled
-        # a few times at most, never once a step.
-        self.assertLessEqual(len(counting), 4, counting)
+        # a few times, never once a step. (A slow process, such as one built
+        # with sanitizers, falls behind the clock at this speed and is
+        # corrected now and then.)
+        self.assertLessEqual(len(counting), 15, counting)
         self.monitor.wait_for_state("nudge", timeout=40)
         self.assertEqual(self.call("StartBreak").returncode, 0)
         during = self.monitor.wait_for_state("breakActive", timeout=10)

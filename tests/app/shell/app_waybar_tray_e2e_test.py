@@ -197,7 +197,9 @@ class WaybarTrayTest(unittest.TestCase):
         self.assertEqual((props["Category"], props["Id"], props["Title"], props["Status"]),
                          ("ApplicationStatus", "com.stirwell.app", "Stirwell", "Active"), props)
         self.assertEqual(props["ToolTip"][2], "Stirwell", props)
-        self.assertRegex(props["ToolTip"][3], r"^Next break in (19|20) min$", props)
+        # Twenty minutes at most, stretched or shortened by the time of day.
+        self.assertRegex(props["ToolTip"][3], r"^Next break in [0-9]+ min$", props)
+        self.assertTrue(10 <= int(props["ToolTip"][3].split()[3]) <= 30, props)
         self.assertEqual(props["Menu"], "/MenuBar", props)
         self.assertFalse(props["ItemIsMenu"], props)
         self.assertEqual(props["IconPixmapSizes"], [[22, 22], [32, 32], [48, 48], [64, 64]], props)
