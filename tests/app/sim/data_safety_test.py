@@ -23,16 +23,17 @@ import unittest
 
 SIM = sys.argv.pop(1) if len(sys.argv) > 1 else "build/src/app/stirwell-sim"
 
-# A day with a break every minute, each one snoozed, skipped or completed,
-# so that the records, their backup and the preferences (the snooze and skip
-# state live there) are saved many times a second of real time.
+# A morning with a break taken and ended, then an emergency bypass, every
+# minute, so that the records and their backup are saved several times a
+# second of real time, and the preferences (where the skip and snooze state
+# live) with them.
 BUSY_DAY = """clock 2026-03-10T08:00:00 UTC
 pref intervalMinutes 1
 pref breakDurationSeconds 30
 at 08:00:05 launch
 at 08:00:10 commit gentle
 {actions}
-until 10:00:00
+until 12:00:00
 """
 
 COUNTERS = ("sessionsCompleted", "sessionsSkipped", "sessionsDue", "emergencyBypasses", "microBreaksCompleted",
@@ -41,10 +42,11 @@ COUNTERS = ("sessionsCompleted", "sessionsSkipped", "sessionsDue", "emergencyByp
 
 def busy_day(path):
     actions = []
-    for minute in range(2, 120, 3):
+    for minute in range(1, 239):
         hour, rest = divmod(8 * 60 + minute, 60)
-        actions.append(f"at {hour:02d}:{rest:02d}:30 snooze")
-        actions.append(f"at {hour:02d}:{rest:02d}:50 bypass")
+        actions.append(f"at {hour:02d}:{rest:02d}:05 start-break")
+        actions.append(f"at {hour:02d}:{rest:02d}:20 end-break")
+        actions.append(f"at {hour:02d}:{rest:02d}:40 bypass")
     with open(path, "w") as f:
         f.write(BUSY_DAY.format(actions="\n".join(actions)))
 
@@ -148,12 +150,13 @@ class DataSafety(unittest.TestCase):
                      if name.startswith(("daily-records.json.", "daily-records.backup.json.", "preferences.json."))]
         print(f"data safety: {kills} kills during saves in {runs} runs (a full run takes {full_run:.2f} s); "
               f"every file decoded after every kill, no counter went backwards; "
-              f"{len(leftovers)} temporary files left beside them", flush=True)
+              f"{len(leftovers)} temporary files left beside them (removed at a start once an hour old)",
+              flush=True)
         self.assertGreaterEqual(kills, 100)
 
     def test_a_full_disk_keeps_the_last_good_files(self):
         disk = os.path.join(self.root, "disk")
-        self.mount_tmpfs(disk, "512k")
+        self.mount_tmpfs(disk, "16m")
         self.files = Files(disk)
         first = self.run_sim()
         self.assertEqual(first.returncode, 0, first.stderr)
@@ -190,7 +193,7 @@ class DataSafety(unittest.TestCase):
 
     def test_a_read_only_data_directory_is_left_alone(self):
         disk = os.path.join(self.root, "disk")
-        self.mount_tmpfs(disk, "1m")
+        self.mount_tmpfs(disk, "16m")
         self.files = Files(disk)
         self.assertEqual(self.run_sim().returncode, 0)
         before = {path: self.files.read(path) for path in glob.glob(os.path.join(disk, "*", "*"))}
