@@ -266,9 +266,17 @@ class SwayAppTest(unittest.TestCase):
         self.start()
         self.wait_for_state("nudge")
         self.assert_one_panel_per_output()
-        # Tab to Start, Return presses it.
-        self.session.type_keys("-k", "Tab", "-k", "Return")
-        self.wait_for_state("breakActive", 5)
+        # Tab to Start, Return presses it. A Tab sent before the panel has
+        # taken the keyboard is lost (a slow build shows its first frame
+        # seconds after the nudge), so each Tab waits for the ring that
+        # shows it arrived.
+        focused = [p[0] for p in self.panels() if p[3]]
+        for _ in range(3):
+            self.session.type_keys("-k", "Tab")
+            if wait_until(lambda: self.pixels_near(focused[0], FOCUS_RING) > 100, 5):
+                break
+        self.session.type_keys("-k", "Return")
+        self.wait_for_state("breakActive", 10)
         self.assert_one_panel_per_output()
         self.wait_for_state("completed", 60)
         self.wait_for_state("counting", 10)
