@@ -159,6 +159,10 @@ TEST_F(NotificationsDBus, AClosedNotificationIsNotReplaced)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].title, "👀 Eye Break");
     EXPECT_EQ(calls[0].body, "Look at something 20 feet away for 20 seconds");
+    // The server's reply, which tells the service the notification's id,
+    // travels after the server logged the call: let it arrive first (as a
+    // user's click on the notification always comes after it).
+    QTest::qWait(200);
 
     // The user dismisses it: the server says so, and the next one is new.
     // The service hears of it before this test does (it connected first).
