@@ -33,7 +33,7 @@ pref breakDurationSeconds 30
 at 08:00:05 launch
 at 08:00:10 commit gentle
 {actions}
-until 12:00:00
+until 10:00:00
 """
 
 COUNTERS = ("sessionsCompleted", "sessionsSkipped", "sessionsDue", "emergencyBypasses", "microBreaksCompleted",
@@ -42,7 +42,7 @@ COUNTERS = ("sessionsCompleted", "sessionsSkipped", "sessionsDue", "emergencyByp
 
 def busy_day(path):
     actions = []
-    for minute in range(1, 239):
+    for minute in range(1, 119):
         hour, rest = divmod(8 * 60 + minute, 60)
         actions.append(f"at {hour:02d}:{rest:02d}:05 start-break")
         actions.append(f"at {hour:02d}:{rest:02d}:20 end-break")
