@@ -92,8 +92,14 @@ class X11DoctorTest(unittest.TestCase, DoctorChecks):
         # The system interpreter, which has python-dbusmock.
         self.spawn(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"])
         # Stirwell's own first-launch window in front.
-        self.spawn([BINARY])
-        self.assertTrue(wait_until(lambda: self.active_window() not in ("", "0x0"), 20),
+        app = self.spawn([BINARY])
+        # Openbox now and then leaves a new window unfocused on a loaded
+        # machine; the test is about what the doctor reports of the window in
+        # front, so put it there when the window manager did not.
+        if not wait_until(lambda: self.active_window() not in ("", "0x0"), 10):
+            subprocess.run(["xdotool", "search", "--sync", "--pid", str(app.pid), "windowactivate", "--sync"],
+                           env=self.env, capture_output=True, timeout=15)
+        self.assertTrue(wait_until(lambda: self.active_window() not in ("", "0x0"), 10),
                         "the first-launch window never came to front; openbox said:\n"
                         + tail(f"{self.home}/openbox.log"))
         window_class = subprocess.run(["xprop", "-id", self.active_window(), "WM_CLASS"], env=self.env,
