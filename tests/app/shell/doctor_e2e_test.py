@@ -60,7 +60,12 @@ class X11DoctorTest(unittest.TestCase, DoctorChecks):
         self.home = tempfile.mkdtemp(prefix="stirwell-doctor-")
         self.env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=f"{self.home}/config",
                         XDG_DATA_HOME=f"{self.home}/data", XDG_CACHE_HOME=f"{self.home}/cache",
-                        XDG_SESSION_TYPE="x11", XDG_CURRENT_DESKTOP="openbox")
+                        XDG_RUNTIME_DIR=f"{self.home}/run", XDG_SESSION_TYPE="x11",
+                        XDG_CURRENT_DESKTOP="openbox")
+        # A runtime directory of its own: with the shared one, a Stirwell
+        # started by a test running alongside holds the single-instance
+        # socket, and the one started here would only wake it and exit.
+        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.xvfb, self.env["DISPLAY"] = start_xvfb()
 
