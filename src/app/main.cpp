@@ -1,7 +1,7 @@
 #include "app/cli/CalendarCommand.h"
 #include "app/cli/CtlCommand.h"
 #include "app/cli/DoctorCommand.h"
-#include "app/shell/MomentLog.h"
+#include "app/core/MomentLog.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StirwellApp.h"
 #include "app/shell/TerminationSignals.h"
@@ -11,10 +11,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QDir>
 #include <QFileInfo>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QTextStream>
 
 namespace {
@@ -30,9 +32,20 @@ QString shareDirectory()
     return QDir::cleanPath(bin.filePath(QStringLiteral("../share/stirwell")));
 }
 
-// `--quit` only talks to the running instance over its local socket: it is
-// answered before any GUI application exists, so it works from a terminal
-// without a display.
+// Calls a method of the running engine's interface; the reply, or an error
+// message when there is no engine.
+QDBusMessage callRunningEngine(const QString &method)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(stirwell::EngineBusObject::kServiceName, stirwell::EngineBusObject::kObjectPath,
+                                       stirwell::EngineBusObject::kInterfaceName, method);
+    return bus.isConnected() ? bus.call(call, QDBus::Block, 5000) : call.createErrorReply(QDBusError::Disconnected, {});
+}
+
+// `--quit` only talks to the running instance (over the session bus, or its
+// local socket where there is no bus): it is answered before any GUI
+// application exists, so it works from a terminal without a display.
 bool asksToQuit(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i)
@@ -45,6 +58,15 @@ int askRunningInstanceToQuit(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("stirwell"));
+    const QDBusMessage reply = callRunningEngine(QStringLiteral("Quit"));
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        QTextStream(stdout) << "Stirwell has been asked to quit.\n";
+        return 0;
+    }
+    if (reply.errorName() == stirwell::EngineBusObject::kNotAllowed) {
+        QTextStream(stdout) << "Stirwell did not quit: " << reply.errorMessage() << ".\n";
+        return 1;
+    }
     if (stirwell::SingleInstance::tell(QByteArrayLiteral("quit"))) {
         QTextStream(stdout) << "Stirwell has been asked to quit.\n";
         return 0;
@@ -82,11 +104,6 @@ int main(int argc, char *argv[])
     // must be blocked before Qt starts its threads.
     stirwell::TerminationSignals::block();
 
-    // The break screens draw with Qt Quick's software renderer unless told
-    // otherwise: far less memory than a GPU context for a few simple screens.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("stirwell"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.stirwell.app"));
@@ -112,18 +129,39 @@ int main(int argc, char *argv[])
                       QStringLiteral("Ask the running Stirwell to quit (refused while a break is due or under way).")});
     parser.process(app);
 
+    // The single-instance guard: the engine's name on the session bus (a
+    // second launch asks the first to come forward through it), or, with no
+    // session bus, a local socket.
     stirwell::SingleInstance instance;
-    if (!instance.claim(QByteArrayLiteral("activate"))) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claimed = bus.interface()->registerService(
+            stirwell::EngineBusObject::kServiceName, QDBusConnectionInterface::DontQueueService,
+            QDBusConnectionInterface::DontAllowReplacement);
+        if (!claimed.isValid() || claimed.value() != QDBusConnectionInterface::ServiceRegistered) {
+            (void)callRunningEngine(QStringLiteral("Activate"));
+            QTextStream(stdout) << "Stirwell is already running; it has been brought forward.\n";
+            return 0;
+        }
+    } else if (!instance.claim(QByteArrayLiteral("activate"))) {
         QTextStream(stdout) << "Stirwell is already running; it has been brought forward.\n";
         return 0;
     }
 
     stirwell::SystemRuntime runtime(*scale);
     stirwell::StirwellOptions options;
-    options.captureDirectory = parser.value(QStringLiteral("capture-dir"));
     options.printStates = parser.isSet(QStringLiteral("print-states"));
     moments.setEnabled(options.printStates);
     moments.printOrigin();
+    // The screens run in their own process, installed beside this one.
+    options.uiProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("stirwell-ui"));
+    options.uiArguments = {QStringLiteral("--time-scale"), QString::number(*scale)};
+    if (parser.isSet(QStringLiteral("capture-dir")))
+        options.uiArguments << QStringLiteral("--capture-dir")
+                            << QFileInfo(parser.value(QStringLiteral("capture-dir"))).absoluteFilePath();
+    if (options.printStates)
+        options.uiArguments << QStringLiteral("--moments-origin") << QString::number(moments.origin());
+    options.timeScale = *scale;
     options.moments = &moments;
     options.exitAfterBreak = parser.isSet(QStringLiteral("exit-after-break"));
     options.dataDirectory = stirwell::defaultDataDirectory();

@@ -36,14 +36,13 @@ bool runs(double before, double now)
 } // namespace
 
 EngineBusObject::EngineBusObject(BreakScheduler &scheduler, const Runtime &runtime, PreferencesStore &preferences,
-                                 const MeetingDetector *meetings, std::function<bool()> requestQuit,
-                                 QObject *parent)
+                                 const MeetingDetector *meetings, Hooks hooks, QObject *parent)
     : QObject(parent)
     , m_scheduler(scheduler)
     , m_runtime(runtime)
     , m_preferences(preferences)
     , m_meetings(meetings)
-    , m_requestQuit(std::move(requestQuit))
+    , m_hooks(std::move(hooks))
 {
     connect(&m_scheduler, &BreakScheduler::stateChanged, this, [this](BreakState state, BreakState) {
         if (isBreakScreen(state) && !m_escalationStartedAt)
@@ -65,7 +64,7 @@ EngineBusObject::EngineBusObject(BreakScheduler &scheduler, const Runtime &runti
         connect(m_meetings, &MeetingDetector::upcomingMeetingChanged, this, [this] { announce(false); });
     }
     connect(&m_preferences, &PreferencesStore::changed, this, [this](const QString &key) {
-        if (key == DailyCommitment::kPreferenceKey)
+        if (key == DailyCommitment::kPreferenceKey || key == kSkipExplanationSeenKey)
             announce(false);
     });
 }
@@ -76,7 +75,10 @@ bool EngineBusObject::exportOn(const QDBusConnection &bus)
         return false;
     m_bus = bus;
     m_announced = snapshot();
-    m_countdowns = {timeRemaining(), breakTimeRemaining(), m_runtime.now(), false, false};
+    m_countdowns = {.work = timeRemaining(),
+                    .breakTime = breakTimeRemaining(),
+                    .escalation = escalationTimeRemaining(),
+                    .at = m_runtime.now()};
     m_previousStep = m_countdowns;
     return m_bus->registerObject(kObjectPath, this,
                                  QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
@@ -118,6 +120,34 @@ qlonglong EngineBusObject::nextMeetingStart() const
     return static_cast<qlonglong>(std::llround(m_meetings->upcomingMeeting()->start));
 }
 
+double EngineBusObject::escalationTimeRemaining() const { return m_scheduler.escalationTimeRemaining(); }
+bool EngineBusObject::canSkip() const
+{
+    return maxSkipsPerDay(m_scheduler.currentMode()) != 0 && m_scheduler.canSkip();
+}
+bool EngineBusObject::canSnooze() const { return m_scheduler.canSnoozeBreak(); }
+
+bool EngineBusObject::skipExplanationSeen() const
+{
+    return m_preferences.boolValue(kSkipExplanationSeenKey).value_or(false);
+}
+
+void EngineBusObject::setBreakScreensShown(bool shown)
+{
+    if (m_breakScreensShown == shown)
+        return;
+    m_breakScreensShown = shown;
+    announce(false);
+}
+
+void EngineBusObject::setOnboardingNeeded(bool needed)
+{
+    if (m_onboardingNeeded == needed)
+        return;
+    m_onboardingNeeded = needed;
+    announce(false);
+}
+
 QVariantMap EngineBusObject::snapshot() const
 {
     // Everything but the two countdowns, which have rules of their own.
@@ -138,6 +168,12 @@ QVariantMap EngineBusObject::snapshot() const
         {QStringLiteral("DueToday"), dueToday()},
         {QStringLiteral("MeetingConfirmed"), meetingConfirmed()},
         {QStringLiteral("NextMeetingStart"), nextMeetingStart()},
+        {QStringLiteral("CanSkip"), canSkip()},
+        {QStringLiteral("CanSnooze"), canSnooze()},
+        {QStringLiteral("BreakScreensShown"), breakScreensShown()},
+        {QStringLiteral("OnboardingNeeded"), onboardingNeeded()},
+        {QStringLiteral("SkipExplanationSeen"), skipExplanationSeen()},
+        {QStringLiteral("TimeScale"), timeScale()},
     };
 }
 
@@ -172,6 +208,12 @@ void EngineBusObject::flush()
             changed.insert(QStringLiteral("TimeRemaining"), work);
         if (breakTime != m_countdowns.breakTime)
             changed.insert(QStringLiteral("BreakTimeRemaining"), breakTime);
+        // The escalation countdown always runs while it lasts: announced
+        // with the state (each step of the escalation starts its own).
+        const double escalation = escalationTimeRemaining();
+        if (escalation != m_countdowns.escalation)
+            changed.insert(QStringLiteral("EscalationTimeRemaining"), escalation);
+        m_countdowns.escalation = escalation;
         m_countdowns.work = work;
         m_countdowns.breakTime = breakTime;
         m_countdowns.at = m_runtime.now();
@@ -284,7 +326,7 @@ void EngineBusObject::Skip(const QString &phrase)
     if (m_runtime.now() - m_escalationStartedAt < waitSeconds(tier))
         return (void)refuse(QStringLiteral("skip not available yet"));
     if (tier != SkipTier::tier1 && !m_scheduler.validateSkipChallenge(phrase))
-        return (void)refuse(QStringLiteral("the phrase does not match"));
+        return (void)refuse(kPhraseMismatch);
     m_scheduler.confirmSkip(mode);
     announce(true);
 }
@@ -324,8 +366,30 @@ void EngineBusObject::Resume()
 
 void EngineBusObject::Quit()
 {
-    if (!m_requestQuit || !m_requestQuit())
+    if (!m_hooks.requestQuit || !m_hooks.requestQuit())
         return (void)refuse(QStringLiteral("a break is due or under way"));
+}
+
+void EngineBusObject::MarkSkipExplanationSeen()
+{
+    if (!skipExplanationSeen())
+        m_preferences.setBool(kSkipExplanationSeenKey, true);
+}
+
+void EngineBusObject::CompleteOnboarding(const QString &mode)
+{
+    const std::optional<CommitmentMode> chosen = fromRawValue<CommitmentMode>(mode);
+    if (!chosen)
+        return (void)refuse(QStringLiteral("unknown commitment mode \"%1\"").arg(mode));
+    if (!m_onboardingNeeded || !m_hooks.completeOnboarding)
+        return (void)refuse(QStringLiteral("onboarding is already complete"));
+    m_hooks.completeOnboarding(*chosen);
+}
+
+void EngineBusObject::Activate()
+{
+    if (m_hooks.activate)
+        m_hooks.activate();
 }
 
 QString EngineBusObject::TypingChallenge()

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "models/CommitmentMode.h"
+
 #include <functional>
 #include <optional>
 
@@ -48,22 +50,49 @@ class EngineBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(int DueToday READ dueToday)
     Q_PROPERTY(bool MeetingConfirmed READ meetingConfirmed)
     Q_PROPERTY(qlonglong NextMeetingStart READ nextMeetingStart)
+    Q_PROPERTY(double EscalationTimeRemaining READ escalationTimeRemaining)
+    Q_PROPERTY(bool CanSkip READ canSkip)
+    Q_PROPERTY(bool CanSnooze READ canSnooze)
+    Q_PROPERTY(bool BreakScreensShown READ breakScreensShown)
+    Q_PROPERTY(bool OnboardingNeeded READ onboardingNeeded)
+    Q_PROPERTY(bool SkipExplanationSeen READ skipExplanationSeen)
+    Q_PROPERTY(double TimeScale READ timeScale)
 
 public:
     static inline const QString kServiceName = QStringLiteral("com.stirwell.app");
     static inline const QString kObjectPath = QStringLiteral("/com/stirwell/Engine");
     static inline const QString kInterfaceName = QStringLiteral("com.stirwell.Engine1");
     static inline const QString kNotAllowed = QStringLiteral("com.stirwell.Error.NotAllowed");
+    // The reason given when a skip's phrase is not today's challenge.
+    static inline const QString kPhraseMismatch = QStringLiteral("the phrase does not match");
+    static inline const QString kSkipExplanationSeenKey = QStringLiteral("hasSeenSkipExplanation");
+
+    // What the application does for the methods that reach beyond the
+    // break engine; empty ones are refused.
+    struct Hooks {
+        // Asks the quit guard; says whether the quit goes ahead.
+        std::function<bool()> requestQuit;
+        // A second launch or a click asked Stirwell to come forward.
+        std::function<void()> activate;
+        // The first-launch window finished with the chosen mode.
+        std::function<void(CommitmentMode)> completeOnboarding;
+    };
 
     // Everything given must outlive this object; `meetings` may be null.
-    // `requestQuit` asks the quit guard and says whether the quit goes ahead.
     EngineBusObject(BreakScheduler &scheduler, const Runtime &runtime, PreferencesStore &preferences,
-                    const MeetingDetector *meetings, std::function<bool()> requestQuit,
-                    QObject *parent = nullptr);
+                    const MeetingDetector *meetings, Hooks hooks, QObject *parent = nullptr);
 
     // Exports the object on the session bus; false when there is no session
     // bus. Claiming the name is the caller's business.
     [[nodiscard]] bool exportOn(const QDBusConnection &bus);
+
+    // Whether break screens are wanted now (the engine's decision, which the
+    // UI process follows), and whether the first-launch window is.
+    void setBreakScreensShown(bool shown);
+    void setOnboardingNeeded(bool needed);
+    // Seconds of engine time per real second (1 but in demos and tests),
+    // for listeners that extrapolate the countdowns.
+    void setTimeScale(double scale) { m_timeScale = scale; }
 
     [[nodiscard]] QString state() const;
     [[nodiscard]] double timeRemaining() const;
@@ -83,6 +112,18 @@ public:
     [[nodiscard]] int dueToday() const;
     [[nodiscard]] bool meetingConfirmed() const;
     [[nodiscard]] qlonglong nextMeetingStart() const;
+    [[nodiscard]] double escalationTimeRemaining() const;
+    [[nodiscard]] bool canSkip() const;
+    [[nodiscard]] bool canSnooze() const;
+    [[nodiscard]] bool breakScreensShown() const { return m_breakScreensShown; }
+    [[nodiscard]] bool onboardingNeeded() const { return m_onboardingNeeded; }
+    [[nodiscard]] bool skipExplanationSeen() const;
+    [[nodiscard]] double timeScale() const { return m_timeScale; }
+
+Q_SIGNALS:
+    // Whatever Stirwell shows should come to the front (a second launch,
+    // a refused quit): sent on the bus for the UI process.
+    void BringForward();
 
 public Q_SLOTS:
     void TakeBreak();
@@ -96,6 +137,9 @@ public Q_SLOTS:
     void Resume();
     void Quit();
     QString TypingChallenge();
+    void MarkSkipExplanationSeen();
+    void CompleteOnboarding(const QString &mode);
+    void Activate();
 
 private:
     // Announces what changed since the last announcement. With
@@ -111,13 +155,17 @@ private:
     const Runtime &m_runtime;
     PreferencesStore &m_preferences;
     const MeetingDetector *m_meetings;
-    std::function<bool()> m_requestQuit;
+    Hooks m_hooks;
+    bool m_breakScreensShown = false;
+    bool m_onboardingNeeded = false;
+    double m_timeScale = 1;
     std::optional<QDBusConnection> m_bus;
     QVariantMap m_announced;
     // The countdowns as last announced, when, and whether they ran then.
     struct Countdowns {
         double work = 0;
         double breakTime = 0;
+        double escalation = 0;
         double at = 0;
         bool workRuns = false;
         bool breakRuns = false;

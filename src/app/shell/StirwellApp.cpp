@@ -1,7 +1,7 @@
 #include "app/shell/StirwellApp.h"
 
 #include "app/core/StartupSettings.h"
-#include "app/shell/MomentLog.h"
+#include "app/core/MomentLog.h"
 #include "app/shell/TrayController.h"
 #include "platform/linux/LinuxSystemIntegration.h"
 #include "runtime/Runtime.h"
@@ -12,7 +12,6 @@
 #include <QDBusConnection>
 #include <QDateTime>
 #include <QDir>
-#include <QQuickWindow>
 #include <QTextStream>
 
 namespace stirwell {
@@ -56,21 +55,33 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
     , m_meetingDetector(runtime, m_preferences, m_meetingSignals.sources(),
                         [this](const QString &token) { return m_walkingMeetingGate.claim(token); }, &m_diagnostics)
     , m_menuBarVM(m_preferences)
+    , m_engineBus(m_scheduler, runtime, m_preferences, &m_meetingDetector,
+                  {.requestQuit = [this] { return m_appDelegate.requestUserQuit(); },
+                   .activate = [this] { m_appDelegate.bringForward(); },
+                   .completeOnboarding = [this](CommitmentMode mode) { completeOnboarding(mode); }})
+    , m_ui(m_options.uiProgram, m_options.uiArguments, QDBusConnection::sessionBus())
     , m_breakScreens(m_scheduler,
                      {.presenting = [this] { return m_meetingDetector.currentState().suppressOverlays(); },
-                      .overlayVisible = [this] { return m_appDelegate.isOverlayVisible(); },
-                      .showOverlay = [this] { m_appDelegate.showOverlay(); },
-                      .hideOverlay = [this] { m_appDelegate.hideOverlay(); },
+                      .overlayVisible = [this] { return m_engineBus.breakScreensShown(); },
+                      .showOverlay = [this] { setBreakScreensShown(true); },
+                      .hideOverlay = [this] { setBreakScreensShown(false); },
                       .sendBreakReminder =
                           [this](BreakType type) { m_notificationService.sendBreakReminder(type); }})
-    , m_engineBus(m_scheduler, runtime, m_preferences, &m_meetingDetector,
-                  [this] { return m_appDelegate.requestUserQuit(); })
     , m_showOnboarding(!m_preferences.boolValue(kOnboardingCompletedKey).value_or(false))
 {
-    auto context = std::make_unique<OverlayPanelContext>(OverlayPanelContext{
-        runtime, m_scheduler, m_habits, m_preferences, m_options.shareDirectory + QStringLiteral("/animations"),
-        !m_options.captureDirectory.isEmpty(), m_options.moments});
-    m_appDelegate.setOverlayContext(std::move(context));
+    m_engineBus.setTimeScale(m_options.timeScale);
+    // Screens that cannot show leave the break to a notification.
+    connect(&m_ui, &UiProcess::unavailable, this, [this] {
+        if (m_engineBus.breakScreensShown())
+            m_notificationService.sendBreakReminder(m_scheduler.currentBreakType());
+    });
+    connect(&m_appDelegate, &AppDelegate::bringForwardRequested, this, [this] {
+        emit m_engineBus.BringForward();
+        updateUiWanted();
+    });
+    if (m_options.moments)
+        connect(&m_ui, &UiProcess::up, this, [this] { m_options.moments->print(QStringLiteral("screens process up")); });
+    connect(&m_scheduler, &BreakScheduler::timeRemainingChanged, this, &StirwellApp::prestartUiIfBreakIsNear);
 
     // Stamped at the change itself: break-screen latency counts from here.
     if (m_options.printStates && m_options.moments)
@@ -85,6 +96,7 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
             Qt::QueuedConnection);
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
         m_appDelegate.applicationWillTerminate();
+        m_ui.stop();
         // "app.terminated" and whatever else is under way get a moment to
         // reach their endpoints, never more: quitting must stay prompt.
         (void)m_http.finishPending(kShutdownGraceMilliseconds);
@@ -112,10 +124,10 @@ void StirwellApp::launch()
             });
     }
     m_tray->start();
-    // Others see and drive the engine through the session bus.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (m_engineBus.exportOn(bus) && !bus.registerService(EngineBusObject::kServiceName))
-        qWarning("stirwell: the name %s is taken on the session bus", qPrintable(EngineBusObject::kServiceName));
+    // Others see and drive the engine through the session bus (the name
+    // itself was claimed at start, as the single-instance guard).
+    if (!m_engineBus.exportOn(QDBusConnection::sessionBus()))
+        qWarning("stirwell: no session bus; the screens fall back to notifications");
     setup();
 }
 
@@ -164,7 +176,8 @@ void StirwellApp::setup()
     if (!m_showOnboarding) {
         applyStoredSettingsAndStart(m_preferences, m_runtime, m_scheduler, {});
     } else {
-        m_appDelegate.showOnboarding([this](CommitmentMode mode) { completeOnboarding(mode); });
+        m_engineBus.setOnboardingNeeded(true);
+        updateUiWanted();
     }
 }
 
@@ -174,50 +187,41 @@ void StirwellApp::completeOnboarding(CommitmentMode mode)
     m_scheduler.configure(mode);
     m_scheduler.start();
     m_showOnboarding = false;
+    m_engineBus.setOnboardingNeeded(false);
+    updateUiWanted();
+}
+
+void StirwellApp::setBreakScreensShown(bool shown)
+{
+    m_engineBus.setBreakScreensShown(shown);
+    updateUiWanted();
+}
+
+void StirwellApp::updateUiWanted()
+{
+    m_ui.setWanted(m_engineBus.breakScreensShown() || m_engineBus.onboardingNeeded());
+}
+
+void StirwellApp::prestartUiIfBreakIsNear()
+{
+    // A minute ahead in real time: the UI process's start (Qt Quick and the
+    // break screen's QML) is then behind it when the first screen is due.
+    constexpr double kPrestartSeconds = 60;
+    if (m_scheduler.state() == BreakState::counting && !m_ui.isRunning()
+        && m_scheduler.timeRemaining() <= kPrestartSeconds * m_options.timeScale)
+        m_ui.prestart();
 }
 
 void StirwellApp::schedulerStateChanged(BreakState, BreakState)
 {
     // Use the state current now: the handler runs after the change.
     const BreakState state = m_scheduler.state();
-    if (isOverlayVisible(state)) {
-        if (state == BreakState::completed)
-            m_sawCompletion = true;
-        if (!m_options.captureDirectory.isEmpty())
-            captureOverlay(state);
-    } else if (m_options.exitAfterBreak && state == BreakState::counting && m_sawCompletion) {
+    if (state == BreakState::due)
+        m_ui.prestart();
+    if (state == BreakState::completed)
+        m_sawCompletion = true;
+    else if (m_options.exitAfterBreak && state == BreakState::counting && m_sawCompletion)
         QCoreApplication::quit();
-    }
-}
-
-void StirwellApp::captureOverlay(BreakState state)
-{
-    QDir().mkpath(m_options.captureDirectory);
-    const QList<OverlayPanel *> panels = m_appDelegate.overlayPanels();
-    ++m_captureCount;
-    for (int i = 0; i < panels.size(); ++i) {
-        const QString path = QDir(m_options.captureDirectory)
-                                 .filePath(QStringLiteral("%1-%2-screen%3.png")
-                                               .arg(m_captureCount, 2, 10, QLatin1Char('0'))
-                                               .arg(rawValue(state))
-                                               .arg(i + 1));
-        OverlayPanel *panel = panels[i];
-        auto save = [this, panel, path] {
-            if (!m_appDelegate.overlayPanels().contains(panel))
-                return; // gone meanwhile
-            const QImage image = panel->capture();
-            if (!image.isNull() && image.save(path))
-                QTextStream(stdout) << "screenshot " << path << Qt::endl;
-        };
-        QQuickWindow *window = panel->window();
-        // A window just shown has not been laid out yet: capture after its
-        // first frame.
-        if (window && !window->isExposed())
-            connect(window, &QQuickWindow::frameSwapped, this, save,
-                    static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-        else
-            save();
-    }
 }
 
 } // namespace stirwell

@@ -4,6 +4,7 @@
 #include "app/core/BreakScreenRouter.h"
 #include "app/core/StreakFollower.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/UiProcess.h"
 #include "features/menubar/MenuBarVM.h"
 #include "platform/linux/LinuxMeetingSignals.h"
 #include "platform/linux/network/QtNetworkHttpClient.h"
@@ -36,20 +37,23 @@ class Runtime;
 class TrayController;
 
 struct StirwellOptions {
-    // Where screen captures of every overlay state are written (demos);
-    // empty: none. Captures make the fades instant.
-    QString captureDirectory;
+    // The UI process's program and arguments (empty program: it never
+    // starts, and break screens fall back to notifications).
+    QString uiProgram;
+    QStringList uiArguments;
+    // Seconds of engine time per real second.
+    double timeScale = 1;
     // Print each state change and each change of the tray's label on
     // standard output.
     bool printStates = false;
-    // Where the tray, state changes and first frames of break screens are
-    // stamped (when enabled); null: nowhere. Outlives the application.
+    // Where the tray and state changes are stamped (when enabled); null:
+    // nowhere. Outlives the application.
     const MomentLog *moments = nullptr;
     // End the process once the first break is over (demos).
     bool exitAfterBreak = false;
     // Where the data files live ("daily-records.json", diagnostics).
     QString dataDirectory;
-    // Installed resources ("sounds", "animations").
+    // Installed resources ("sounds").
     QString shareDirectory;
 };
 
@@ -74,14 +78,19 @@ public:
     [[nodiscard]] AppDelegate &appDelegate() { return m_appDelegate; }
     [[nodiscard]] BreakScheduler &scheduler() { return m_scheduler; }
     [[nodiscard]] MeetingDetector &meetingDetector() { return m_meetingDetector; }
+    [[nodiscard]] UiProcess &uiProcess() { return m_ui; }
     [[nodiscard]] bool showOnboarding() const { return m_showOnboarding; }
 
 private:
     // After the break screens have followed a change of the engine's state:
-    // captures and the demo exit.
+    // the demo exit.
     void schedulerStateChanged(BreakState, BreakState);
-    void captureOverlay(BreakState state);
     void completeOnboarding(CommitmentMode mode);
+    void setBreakScreensShown(bool shown);
+    // The UI process runs while a screen is wanted, and starts a minute
+    // before a break screen is likely.
+    void updateUiWanted();
+    void prestartUiIfBreakIsNear();
 
     Runtime &m_runtime;
     StirwellOptions m_options;
@@ -106,13 +115,13 @@ private:
     MeetingDetector m_meetingDetector;
     MenuBarVM m_menuBarVM;
     std::unique_ptr<TrayController> m_tray;
-    BreakScreenRouter m_breakScreens;
     EngineBusObject m_engineBus;
+    UiProcess m_ui;
+    BreakScreenRouter m_breakScreens;
     std::unique_ptr<StreakFollower> m_streakFollower;
     bool m_showOnboarding;
     bool m_setupComplete = false;
     bool m_sawCompletion = false;
-    int m_captureCount = 0;
 };
 
 } // namespace stirwell

@@ -2,7 +2,7 @@
 
 #include "models/StreakMilestone.h"
 #include "runtime/Runtime.h"
-#include "services/engine/BreakScheduler.h"
+#include "features/overlay/OverlayEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,9 +77,9 @@ OverlayVM::OverlayVM(Runtime &runtime, ExerciseProvider exerciseProvider, Random
 
 OverlayVM::~OverlayVM() = default;
 
-void OverlayVM::prepareSession(int duration, BreakScheduler &scheduler)
+void OverlayVM::prepareSession(int duration, OverlayEngine &engine)
 {
-    m_breakType = scheduler.currentBreakType();
+    m_breakType = engine.breakType();
     m_exercises = m_exerciseProvider.buildSession(m_breakType, duration);
     m_currentExerciseIndex = 0;
     m_breakTimeRemaining = duration;
@@ -87,14 +87,13 @@ void OverlayVM::prepareSession(int duration, BreakScheduler &scheduler)
     m_skipValidationError = false;
     m_showSkipControls = false;
     m_breakSessionStarted = false;
-    m_skipTier = scheduler.getSkipFrictionTier();
-    m_canSkip = scheduler.canSkip();
-    m_canSnooze = scheduler.canSnoozeBreak();
-    m_snoozesRemaining = scheduler.getSnoozesRemaining();
-    m_streakDays = scheduler.getStreakDays();
-    m_sessionNumber = scheduler.getTodayCompleted(scheduler.currentMode()) + 1;
-    if (const auto phrase = scheduler.getTypingChallenge())
-        m_typingChallenge = *phrase;
+    m_skipTier = engine.skipTier();
+    m_canSkip = engine.canSkip();
+    m_canSnooze = engine.canSnooze();
+    m_snoozesRemaining = engine.snoozesRemaining();
+    m_streakDays = engine.streakDays();
+    m_sessionNumber = engine.completedToday() + 1;
+    m_typingChallenge = engine.typingChallenge();
     emit changed();
     startSkipWaitCountdown();
 }
@@ -163,14 +162,13 @@ void OverlayVM::goToExercise(int index)
     startExerciseRotation();
 }
 
-bool OverlayVM::attemptSkip(BreakScheduler &scheduler)
+bool OverlayVM::attemptSkip(OverlayEngine &engine)
 {
-    if (m_skipTier == SkipTier::tier1)
-        return true;
-    const bool valid = scheduler.validateSkipChallenge(m_typingInput);
-    m_skipValidationError = !valid;
+    const OverlayEngine::SkipOutcome outcome =
+        engine.skip(m_skipTier == SkipTier::tier1 ? QString() : m_typingInput);
+    m_skipValidationError = outcome == OverlayEngine::SkipOutcome::wrongPhrase;
     emit changed();
-    return valid;
+    return outcome == OverlayEngine::SkipOutcome::skipped;
 }
 
 QString OverlayVM::getCompletionMessage() const

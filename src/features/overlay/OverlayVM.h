@@ -18,7 +18,7 @@
 
 namespace stirwell {
 
-class BreakScheduler;
+class OverlayEngine;
 class Runtime;
 
 // Which of the break overlay's screens a scheduler state shows.
@@ -65,14 +65,15 @@ public:
     // Prepares a break of `duration` seconds: builds the session, fetches the
     // skip tier, permissions, streak, session number and typing phrase, and
     // starts the skip wait.
-    void prepareSession(int duration, BreakScheduler &scheduler);
+    void prepareSession(int duration, OverlayEngine &engine);
     // Starts the exercise rotation once per session.
     Q_INVOKABLE void beginBreakSession();
     // Shows exercise `index` for its full duration; other indexes are ignored.
     Q_INVOKABLE void goToExercise(int index);
-    // Tier 1 needs no phrase; otherwise the typed text is checked by the
-    // engine and `skipValidationError` reflects the answer.
-    [[nodiscard]] bool attemptSkip(BreakScheduler &scheduler);
+    // Asks the engine to skip with the typed text (tier 1 needs none);
+    // `skipValidationError` says whether the engine found the phrase wrong.
+    // Returns whether the break was skipped.
+    [[nodiscard]] bool attemptSkip(OverlayEngine &engine);
     Q_INVOKABLE QString getCompletionMessage() const;
     // Ends the skip wait and the rotation.
     Q_INVOKABLE void cleanup();

@@ -1,18 +1,15 @@
 #include "features/overlay/SkipChallengeVM.h"
 
+#include "features/overlay/OverlayEngine.h"
 #include "features/overlay/OverlayVM.h"
-#include "services/engine/BreakScheduler.h"
-#include "services/storage/PreferencesStore.h"
 
 namespace stirwell {
 
-SkipChallengeVM::SkipChallengeVM(OverlayVM &overlay, BreakScheduler &scheduler, PreferencesStore &preferences,
-                                 QObject *parent)
+SkipChallengeVM::SkipChallengeVM(OverlayVM &overlay, OverlayEngine &engine, QObject *parent)
     : QObject(parent)
     , m_overlay(overlay)
-    , m_scheduler(scheduler)
-    , m_preferences(preferences)
-    , m_showExplanation(!preferences.boolValue(kHasSeenExplanationKey).value_or(false))
+    , m_engine(engine)
+    , m_showExplanation(!engine.skipExplanationSeen())
 {
     connect(&overlay, &OverlayVM::changed, this, [this] {
         redrawn();
@@ -68,8 +65,8 @@ void SkipChallengeVM::explanationShown()
     if (!m_showExplanation)
         return;
     m_explanationShown = true;
-    if (!m_preferences.boolValue(kHasSeenExplanationKey).value_or(false))
-        m_preferences.setBool(kHasSeenExplanationKey, true);
+    if (!m_engine.skipExplanationSeen())
+        m_engine.markSkipExplanationSeen();
 }
 
 void SkipChallengeVM::panelVisibilityChanged(bool visible)
@@ -84,13 +81,6 @@ void SkipChallengeVM::panelVisibilityChanged(bool visible)
     emit changed();
 }
 
-bool SkipChallengeVM::skip()
-{
-    if (!m_overlay.attemptSkip(m_scheduler))
-        return false;
-    const BreakState before = m_scheduler.state();
-    m_scheduler.confirmSkip(m_scheduler.currentMode());
-    return m_scheduler.state() != before;
-}
+bool SkipChallengeVM::skip() { return m_overlay.attemptSkip(m_engine); }
 
 } // namespace stirwell

@@ -5,9 +5,8 @@
 
 namespace stirwell {
 
-class BreakScheduler;
+class OverlayEngine;
 class OverlayVM;
-class PreferencesStore;
 
 // The skip panel at the bottom of the break overlay: what it shows follows
 // today's skip tier and streak (fetched by the overlay's view model); the
@@ -25,14 +24,12 @@ class SkipChallengeVM : public QObject {
     Q_PROPERTY(bool showTypingChallenge READ showTypingChallenge NOTIFY changed)
 
 public:
-    static inline const QString kHasSeenExplanationKey = QStringLiteral("hasSeenSkipExplanation");
     static inline const QString kExplanationText =
         QStringLiteral("Skipping gets progressively harder to help you build the habit.");
     static inline const QString kValidationErrorText = QStringLiteral("Doesn't match. Type it exactly.");
 
-    // All three must outlive this object.
-    SkipChallengeVM(OverlayVM &overlay, BreakScheduler &scheduler, PreferencesStore &preferences,
-                    QObject *parent = nullptr);
+    // Both must outlive this object.
+    SkipChallengeVM(OverlayVM &overlay, OverlayEngine &engine, QObject *parent = nullptr);
 
     [[nodiscard]] QString buttonLabel() const;
     [[nodiscard]] QString tint() const;
@@ -51,8 +48,8 @@ public:
     // The panel was shown or hidden: showing it shows the explanation (when
     // due); hiding it after that is a redraw.
     Q_INVOKABLE void panelVisibilityChanged(bool visible);
-    // Checks the challenge and, when met, confirms the skip with the engine.
-    // Returns whether the break was skipped.
+    // Asks the engine to skip with the typed phrase. Returns whether the
+    // break was skipped.
     Q_INVOKABLE bool skip();
 
 signals:
@@ -60,8 +57,7 @@ signals:
 
 private:
     OverlayVM &m_overlay;
-    BreakScheduler &m_scheduler;
-    PreferencesStore &m_preferences;
+    OverlayEngine &m_engine;
     // The panel's next redraw drops the explanation row.
     void redrawn();
 

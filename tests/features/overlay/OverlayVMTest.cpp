@@ -5,6 +5,7 @@
 
 #include "features/overlay/OverlayVM.h"
 #include "features/overlay/SkipChallengeVM.h"
+#include "features/overlay/SchedulerOverlayEngine.h"
 #include "services/engine/EngineHarness.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 
 using namespace stirwell;
 using stirwell::test::EngineHarness;
+using stirwell::test::SchedulerOverlayEngine;
 
 namespace {
 
@@ -44,9 +46,10 @@ protected:
     {
     }
 
-    void prepare(int duration = 180) { vm.prepareSession(duration, *engine.scheduler); }
+    void prepare(int duration = 180) { vm.prepareSession(duration, view); }
 
     EngineHarness engine;
+    SchedulerOverlayEngine view{*engine.scheduler, engine.preferences};
     OverlayVM vm;
 };
 
@@ -165,7 +168,7 @@ TEST_F(OverlayVMTest, ASecondBeginDoesNotRestartTheRotation)
 TEST_F(OverlayVMTest, AnEmptySessionHasNoCurrentExercise)
 {
     OverlayVM empty(engine.runtime, ExerciseProvider(ExerciseDatabase{}, [](int) { return 0; }), {});
-    empty.prepareSession(180, *engine.scheduler);
+    empty.prepareSession(180, view);
     empty.beginBreakSession();
     EXPECT_TRUE(empty.exercises().isEmpty());
     EXPECT_FALSE(empty.currentExercise().has_value());
@@ -283,8 +286,8 @@ TEST_F(SkipChallengeTest, RowsFollowTierAndStreak)
         OverlayVM overlay(engine.runtime, ExerciseProvider(twoExerciseCatalog(), [](int) { return 0; }), {});
         engine.skipFriction.skipsToday = c.skipsToday;
         engine.history.streak = c.streak;
-        overlay.prepareSession(180, *engine.scheduler);
-        SkipChallengeVM panel(overlay, *engine.scheduler, engine.preferences);
+        overlay.prepareSession(180, view);
+        SkipChallengeVM panel(overlay, view);
         EXPECT_EQ(panel.buttonLabel(), c.button);
         EXPECT_EQ(panel.tint(), c.tint);
         EXPECT_EQ(panel.showStreakAtRisk(), c.atRisk);
@@ -293,7 +296,7 @@ TEST_F(SkipChallengeTest, RowsFollowTierAndStreak)
     }
     engine.history.streak = 9;
     prepare();
-    SkipChallengeVM panel(vm, *engine.scheduler, engine.preferences);
+    SkipChallengeVM panel(vm, view);
     EXPECT_EQ(panel.streakAtRiskText(), QStringLiteral("This puts your 9-day streak at risk"));
     EXPECT_EQ(panel.streakLossText(), QStringLiteral("9-day streak will be lost"));
 }
@@ -301,12 +304,12 @@ TEST_F(SkipChallengeTest, RowsFollowTierAndStreak)
 TEST_F(SkipChallengeTest, ExplanationIsShownOncePanelAndThenNeverAgain)
 {
     prepareAt(0, 0);
-    SkipChallengeVM first(vm, *engine.scheduler, engine.preferences);
+    SkipChallengeVM first(vm, view);
     EXPECT_TRUE(first.showExplanation());
     first.explanationShown();
     EXPECT_TRUE(first.showExplanation()) << "the panel that showed it keeps it readable";
-    EXPECT_EQ(engine.preferences.boolValue(SkipChallengeVM::kHasSeenExplanationKey), true);
-    SkipChallengeVM later(vm, *engine.scheduler, engine.preferences);
+    EXPECT_EQ(engine.preferences.boolValue(SchedulerOverlayEngine::kSkipExplanationSeenKey), true);
+    SkipChallengeVM later(vm, view);
     EXPECT_FALSE(later.showExplanation());
     // The next redraw of the panel that showed it (here: a letter typed)
     // does not show it again.
@@ -322,7 +325,7 @@ TEST_F(SkipChallengeTest, ExplanationIsShownOncePanelAndThenNeverAgain)
 TEST_F(SkipChallengeTest, ExplanationIsNotShownAgainWhenThePanelComesBack)
 {
     prepareAt(0, 0);
-    SkipChallengeVM panel(vm, *engine.scheduler, engine.preferences);
+    SkipChallengeVM panel(vm, view);
     panel.panelVisibilityChanged(true);
     EXPECT_TRUE(panel.showExplanation());
     int redraws = 0;
@@ -332,14 +335,14 @@ TEST_F(SkipChallengeTest, ExplanationIsNotShownAgainWhenThePanelComesBack)
     EXPECT_FALSE(panel.showExplanation());
     panel.panelVisibilityChanged(true);
     EXPECT_FALSE(panel.showExplanation());
-    EXPECT_EQ(engine.preferences.boolValue(SkipChallengeVM::kHasSeenExplanationKey), true);
+    EXPECT_EQ(engine.preferences.boolValue(SchedulerOverlayEngine::kSkipExplanationSeenKey), true);
 }
 
 TEST_F(SkipChallengeTest, TierOneSkipsAtOnce)
 {
     reachNudge();
     prepareAt(0, 0);
-    SkipChallengeVM panel(vm, *engine.scheduler, engine.preferences);
+    SkipChallengeVM panel(vm, view);
     EXPECT_TRUE(panel.skip());
     EXPECT_EQ(engine.scheduler->state(), BreakState::counting);
     EXPECT_EQ(engine.skipFriction.skipsToday, 1);
@@ -349,7 +352,7 @@ TEST_F(SkipChallengeTest, TypedPhraseMustMatchAndAnErrorClearsWhenItDoes)
 {
     reachNudge();
     prepareAt(1, 3);
-    SkipChallengeVM panel(vm, *engine.scheduler, engine.preferences);
+    SkipChallengeVM panel(vm, view);
     ASSERT_FALSE(vm.typingChallenge().isEmpty());
 
     vm.setTypingInput(QString());
@@ -370,7 +373,7 @@ TEST_F(SkipChallengeTest, ANewSessionClearsTypedTextAndError)
 {
     prepareAt(1, 0);
     vm.setTypingInput(QStringLiteral("wrong"));
-    EXPECT_FALSE(vm.attemptSkip(*engine.scheduler));
+    EXPECT_FALSE(vm.attemptSkip(view));
     prepare();
     EXPECT_TRUE(vm.typingInput().isEmpty());
     EXPECT_FALSE(vm.skipValidationError());

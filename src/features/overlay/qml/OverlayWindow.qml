@@ -8,7 +8,7 @@ Window {
     id: window
     required property var vm
     required property var skip
-    required property var scheduler
+    required property var engine
     required property var panel
     property bool instant: false
     // How the fade shows: the window itself where the window system draws it
@@ -19,7 +19,7 @@ Window {
     property bool translucent: false
     readonly property var fadeTarget: windowFades ? window : root
     property string healthFact: panel.healthFact
-    readonly property string stateName: scheduler.stateName
+    readonly property string stateName: engine.stateName
     readonly property string screen: stateName === "nudge" ? "nudge"
         : (stateName === "softBlock" || stateName === "firmBlock") ? "block"
         : (stateName === "hardBlock" || stateName === "breakActive") ? "active"
@@ -165,8 +165,8 @@ Window {
                         onClicked: panel.startBreak()
                     }
                     Text {
-                        visible: scheduler.escalationTimeRemaining > 0
-                        text: "Auto-starts in " + vm.formatTime(scheduler.escalationTimeRemaining)
+                        visible: engine.escalationTimeRemaining > 0
+                        text: "Auto-starts in " + vm.formatTime(engine.escalationTimeRemaining)
                         color: "#80ffffff"; font.pixelSize: 13; anchors.horizontalCenter: parent.horizontalCenter
                     }
                 }
@@ -183,8 +183,8 @@ Window {
                         onClicked: panel.startBreak()
                     }
                     Text {
-                        text: scheduler.escalationTimeRemaining > 0
-                              ? "Auto-starts in " + vm.formatTime(scheduler.escalationTimeRemaining)
+                        text: engine.escalationTimeRemaining > 0
+                              ? "Auto-starts in " + vm.formatTime(engine.escalationTimeRemaining)
                               : "Or just wait \u2014 the session will begin automatically"
                         color: "#80ffffff"; font.pixelSize: 13; anchors.horizontalCenter: parent.horizontalCenter
                     }
@@ -197,8 +197,8 @@ Window {
                     spacing: 24
                     CountdownRing {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        progress: scheduler.breakDurationSeconds > 0 ? scheduler.breakTimeRemaining / scheduler.breakDurationSeconds : 0
-                        timeText: vm.formatTime(scheduler.breakTimeRemaining)
+                        progress: engine.breakDurationSeconds > 0 ? engine.breakTimeRemaining / engine.breakDurationSeconds : 0
+                        timeText: vm.formatTime(engine.breakTimeRemaining)
                     }
                     Activity { vm: window.vm; anchors.horizontalCenter: parent.horizontalCenter; width: parent.width }
                     Row {

@@ -2,6 +2,7 @@
 
 #include "features/overlay/OverlayVM.h"
 #include "features/overlay/SkipChallengeVM.h"
+#include "services/habits/ExerciseDatabase.h"
 #include "services/habits/HealthFacts.h"
 
 #include <QImage>
@@ -17,18 +18,16 @@ class QScreen;
 
 namespace stirwell {
 
-class BreakScheduler;
-class HabitServices;
 class MomentLog;
-class PreferencesStore;
+class OverlayEngine;
 class Runtime;
 
 // What every overlay panel is built from.
 struct OverlayPanelContext {
     Runtime &runtime;
-    BreakScheduler &scheduler;
-    HabitServices &habits;
-    PreferencesStore &preferences;
+    OverlayEngine &engine;
+    // The bundled exercises the sessions are drawn from.
+    ExerciseDatabase exercises;
     QString animationDirectory;
     // Fades and slides take no time (screen captures of each state).
     bool instant = false;
@@ -64,7 +63,7 @@ public:
     Q_INVOKABLE QString nextHealthFact();
 
 private:
-    BreakScheduler &m_scheduler;
+    OverlayEngine &m_engine;
     HealthFacts m_facts;
     QString m_healthFact;
     OverlayVM m_vm;

@@ -1,9 +1,10 @@
-#include "app/shell/OverlayPanel.h"
+#include "app/ui/OverlayPanel.h"
 
-#include "app/shell/MomentLog.h"
+#include "app/core/MomentLog.h"
 #include "platform/linux/x11/X11Compositing.h"
-#include "services/engine/BreakScheduler.h"
-#include "services/habits/HabitServices.h"
+#include "features/overlay/OverlayEngine.h"
+#include "services/habits/ExerciseProvider.h"
+#include "services/habits/RandomSource.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -35,17 +36,18 @@ bool windowOpacityIsDrawn(QWindow &window)
 OverlayPanel::OverlayPanel(QQmlComponent &component, QScreen *screen, const OverlayPanelContext &context,
                            QObject *parent)
     : QObject(parent)
-    , m_scheduler(context.scheduler)
-    , m_facts(context.habits.healthFacts())
+    , m_engine(context.engine)
+    , m_facts(systemRandomSource())
     , m_healthFact(m_facts.randomDisplay())
-    , m_vm(context.runtime, context.habits.makeExerciseProvider(), systemRandomSource(), context.animationDirectory)
-    , m_skip(m_vm, context.scheduler, context.preferences)
+    , m_vm(context.runtime, ExerciseProvider(context.exercises, systemRandomSource()), systemRandomSource(),
+           context.animationDirectory)
+    , m_skip(m_vm, context.engine)
     , m_moments(context.moments)
 {
     // The session is prepared before the window exists, so the first frame
     // already shows it.
-    m_vm.prepareSession(static_cast<int>(std::trunc(m_scheduler.breakDurationSeconds())), m_scheduler);
-    if (m_scheduler.state() == BreakState::breakActive)
+    m_vm.prepareSession(static_cast<int>(std::trunc(m_engine.breakDurationSeconds())), m_engine);
+    if (m_engine.state() == BreakState::breakActive)
         m_vm.beginBreakSession();
 
     // A Wayland compositor blends a window drawn with alpha over what lies
@@ -60,7 +62,7 @@ OverlayPanel::OverlayPanel(QQmlComponent &component, QScreen *screen, const Over
     QObject *created = component.createWithInitialProperties({
         {QStringLiteral("vm"), QVariant::fromValue(static_cast<QObject *>(&m_vm))},
         {QStringLiteral("skip"), QVariant::fromValue(static_cast<QObject *>(&m_skip))},
-        {QStringLiteral("scheduler"), QVariant::fromValue(static_cast<QObject *>(&m_scheduler))},
+        {QStringLiteral("engine"), QVariant::fromValue(static_cast<QObject *>(&m_engine))},
         {QStringLiteral("panel"), QVariant::fromValue(static_cast<QObject *>(this))},
         {QStringLiteral("instant"), context.instant},
         {QStringLiteral("translucent"), translucent},
@@ -137,13 +139,9 @@ void OverlayPanel::bringForward()
 
 QImage OverlayPanel::capture() { return m_window ? m_window->grabWindow() : QImage(); }
 
-void OverlayPanel::startBreak() { m_scheduler.startBreakTimer(); }
+void OverlayPanel::startBreak() { m_engine.startBreak(); }
 
-void OverlayPanel::snooze()
-{
-    if (m_scheduler.canSnoozeBreak())
-        m_scheduler.snooze();
-}
+void OverlayPanel::snooze() { m_engine.snooze(); }
 
 QString OverlayPanel::nextHealthFact()
 {

@@ -1,4 +1,4 @@
-#include "app/shell/OnboardingWindow.h"
+#include "app/ui/OnboardingWindow.h"
 
 #include "app/shell/SymbolIcons.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/MomentLog.h"
+#include "app/core/MomentLog.h"
 
 #include <QTextStream>
 
@@ -8,7 +8,7 @@ void MomentLog::print(const QString &text) const
 {
     if (!m_enabled)
         return;
-    const double ms = m_clock.elapsedMilliseconds();
+    const double ms = m_clock.elapsedMilliseconds() + m_offset;
     QTextStream(stdout) << text << " [t=" << QString::number(ms, 'f', 1) << " ms]" << Qt::endl;
 }
 
@@ -16,7 +16,7 @@ void MomentLog::printOrigin() const
 {
     if (!m_enabled)
         return;
-    QTextStream(stdout) << "moments count from monotonic " << m_clock.originMilliseconds() << " ms" << Qt::endl;
+    QTextStream(stdout) << "moments count from monotonic " << origin() << " ms" << Qt::endl;
 }
 
 } // namespace stirwell

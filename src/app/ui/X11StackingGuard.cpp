@@ -1,4 +1,4 @@
-#include "app/shell/X11StackingGuard.h"
+#include "app/ui/X11StackingGuard.h"
 
 #include "platform/linux/x11/XcbReply.h"
 

@@ -27,9 +27,18 @@ public:
     // (CLOCK_MONOTONIC) in milliseconds at main(), so that an outside tool on
     // the same clock can add the time before main().
     void printOrigin() const;
+    // Counts from `monotonicMilliseconds` (another process's origin, as
+    // printed) instead: the UI process stamps on the engine's scale.
+    void setOrigin(qint64 monotonicMilliseconds)
+    {
+        m_offset = static_cast<double>(m_clock.originMilliseconds() - monotonicMilliseconds);
+    }
+    // The origin on the monotonic clock, in milliseconds.
+    [[nodiscard]] qint64 origin() const { return m_clock.originMilliseconds() - static_cast<qint64>(m_offset); }
 
 private:
     RealStopwatch m_clock;
+    double m_offset = 0;
     bool m_enabled = false;
 };
 
