@@ -138,8 +138,8 @@ class AppTest(RealAppCase):
 
         # The quit guard refuses the user's quit during the break.
         refused = app.run_again("--quit")
-        self.assertEqual(refused.returncode, 0)
-        self.assertTrue(app.wait_for("quit refused", 5), app.lines)
+        self.assertEqual(refused.returncode, 1, refused.stdout)
+        self.assertIn("did not quit: a break is due or under way", refused.stdout)
         self.assertIsNone(app.proc.poll())
         window = self.display.xdotool("search", "--name", "Stirwell break").stdout.split()[0]
         self.display.xdotool("windowfocus", "--sync", window)

@@ -289,8 +289,8 @@ class SwayAppTest(unittest.TestCase):
 
         # Quitting is refused during the break: a second launch's --quit and Ctrl+Q.
         refused = app.run_again("--quit")
-        self.assertEqual(refused.returncode, 0, refused)
-        self.assertTrue(app.wait_for("quit refused", 5), app.report())
+        self.assertEqual(refused.returncode, 1, refused)
+        self.assertIn(b"did not quit: a break is due or under way", refused.stdout)
         self.session.type_keys("-M", "ctrl", "q", "-m", "ctrl")
         time.sleep(0.5)
         self.assertIsNone(app.proc.poll(), f"Ctrl+Q during a break must be refused{app.report()}")
