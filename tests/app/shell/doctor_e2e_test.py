@@ -102,7 +102,7 @@ class X11DoctorTest(unittest.TestCase, DoctorChecks):
         # machine; the test is about what the doctor reports of the window in
         # front, so put it there when the window manager did not.
         if not wait_until(lambda: self.active_window() not in ("", "0x0"), 10):
-            subprocess.run(["xdotool", "search", "--sync", "--pid", str(app.pid), "windowactivate", "--sync"],
+            subprocess.run(["xdotool", "search", "--sync", "--name", "Welcome to Stirwell", "windowactivate", "--sync"],
                            env=self.env, capture_output=True, timeout=15)
         self.assertTrue(wait_until(lambda: self.active_window() not in ("", "0x0"), 10),
                         "the first-launch window never came to front; openbox said:\n"
