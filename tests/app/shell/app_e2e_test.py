@@ -91,6 +91,8 @@ class Stirwell:
         self.proc.stdout.close()
 
 
+# Sanitizer builds start and draw several times slower.
+SLOWDOWN = 4 if "asan" in os.path.abspath(BINARY) else 1
 BREAK_SOON = {"onboardingCompleted": True, "intervalMinutes": 1, "calendarReadSystemStore": False}
 
 
@@ -244,6 +246,115 @@ class AppTest(RealAppCase):
         self.assertTrue(wait_until(lambda: not self.display.windows("Welcome to Stirwell", 0), 5))
         with open(app.prefs_path) as f:
             self.assertTrue(json.load(f)["onboardingCompleted"])
+
+
+def children(pid):
+    """The processes `pid` started (the UI process, for the engine)."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+
+
+def mapped_libraries(pid):
+    with open(f"/proc/{pid}/maps") as f:
+        return {line.split()[-1].rsplit("/", 1)[-1] for line in f if "/" in line}
+
+
+class TwoProcessTest(RealAppCase):
+    """The engine and the UI process it starts for the screens: each may
+    die without leaving the user stuck, and a UI process that cannot start
+    leaves the break to a notification. Times are printed."""
+
+    def start(self, binary=BINARY):
+        global BINARY
+        saved, BINARY = BINARY, binary
+        try:
+            self.app = Stirwell(self.display, self.home, BREAK_SOON, "--time-scale", "30")
+        finally:
+            BINARY = saved
+        self.assertTrue(self.app.wait_for("Stirwell is running", 15), self.app.lines)
+        return self.app
+
+    def panel_ids(self):
+        return [[line.split()[0] for line in self.display.windows("Stirwell break", i)] for i in range(len(SCREENS))]
+
+    def window_pid(self, window, screen):
+        out = subprocess.run(["xprop", "-display", f"{self.display.name}.{screen}", "-id", window, "_NET_WM_PID"],
+                             capture_output=True, text=True).stdout
+        return int(out.split()[-1]) if "=" in out else None
+
+    def every_screen_covered(self):
+        return all(len(ids) == 1 for ids in self.panel_ids())
+
+    def test_the_screens_come_back_when_the_ui_process_is_killed_during_a_block(self):
+        app = self.start()
+        self.assertTrue(app.wait_for("-> softBlock", 60), app.lines)
+        self.assertTrue(wait_until(self.every_screen_covered, 5), self.panel_ids())
+        [ui] = children(app.proc.pid)
+        os.kill(ui, signal.SIGKILL)
+        killed = time.monotonic()
+        # Window ids may be handed out again: the windows' owner tells.
+        back = lambda: self.every_screen_covered() and all(
+            self.window_pid(ids[0], screen) not in (None, ui) for screen, ids in enumerate(self.panel_ids()))
+        self.assertTrue(wait_until(back, 10), self.panel_ids())
+        seconds = time.monotonic() - killed
+        print(f"\n  break screens back on every screen {seconds * 1000:.0f} ms after kill -9 of the UI process",
+              file=sys.stderr)
+        self.assertLess(seconds, 2 * SLOWDOWN)
+        self.assertIsNone(app.proc.poll(), "the engine runs on")
+        self.assertNotIn(ui, children(app.proc.pid))
+        # Still the same break: the engine's state went on, not back.
+        self.assertFalse(any("-> counting" in line for line in app.lines), app.lines)
+
+    def test_the_screens_go_when_the_engine_is_killed_during_a_block(self):
+        app = self.start()
+        self.assertTrue(app.wait_for("-> softBlock", 60), app.lines)
+        self.assertTrue(wait_until(self.every_screen_covered, 5), self.panel_ids())
+        [ui] = children(app.proc.pid)
+        # The engine never maps Qt Quick or Qml, not even with a break up.
+        engine_libraries = mapped_libraries(app.proc.pid)
+        self.assertFalse([lib for lib in engine_libraries if "Quick" in lib or "Qml" in lib], engine_libraries)
+        self.assertTrue([lib for lib in mapped_libraries(ui) if lib.startswith("libQt6Quick")])
+        app.proc.kill()
+        killed = time.monotonic()
+        self.assertTrue(wait_until(lambda: not any(self.panel_ids()), 10), self.panel_ids())
+        seconds = time.monotonic() - killed
+        print(f"\n  every break screen gone {seconds * 1000:.0f} ms after kill -9 of the engine", file=sys.stderr)
+        self.assertLess(seconds, 2 * SLOWDOWN)
+        def ended():
+            try:
+                with open(f"/proc/{ui}/stat") as f:
+                    return f.read().split()[2] == "Z"
+            except OSError:
+                return True
+        self.assertTrue(wait_until(ended, 5), "the UI process ends with its engine")
+
+    def test_a_ui_process_that_cannot_start_leaves_the_break_to_a_notification(self):
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            self.skipTest("no session bus (run inside scripts/with-test-env.sh)")
+        # The engine alone, without the UI program beside it.
+        lonely = os.path.join(self.home, "bin", "stirwell")
+        os.makedirs(os.path.dirname(lonely))
+        shutil.copy(BINARY, lonely)
+        log = os.path.join(self.home, "notifications.log")
+        server = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon",
+                                   "-l", log], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.assertTrue(wait_until(lambda: os.path.exists(log), 10))
+            app = self.start(lonely)
+            self.assertTrue(app.wait_for("-> nudge", 60), app.lines)
+            def logged():
+                with open(log) as f:
+                    return f.read()
+            self.assertTrue(wait_until(lambda: "Notify" in logged(), 10), logged())
+            self.assertIn("Movement", logged())
+            self.assertFalse(any(self.panel_ids()))
+            self.assertIsNone(app.proc.poll(), "the engine runs on")
+        finally:
+            server.terminate()
+            server.wait(5)
 
 
 OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
