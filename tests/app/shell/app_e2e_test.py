@@ -296,8 +296,10 @@ class TwoProcessTest(RealAppCase):
         os.kill(ui, signal.SIGKILL)
         killed = time.monotonic()
         # Window ids may be handed out again: the windows' owner tells.
-        back = lambda: self.every_screen_covered() and all(
-            self.window_pid(ids[0], screen) not in (None, ui) for screen, ids in enumerate(self.panel_ids()))
+        def back():
+            ids = self.panel_ids()
+            return all(len(found) == 1 for found in ids) and all(
+                self.window_pid(found[0], screen) not in (None, ui) for screen, found in enumerate(ids))
         self.assertTrue(wait_until(back, 10), self.panel_ids())
         seconds = time.monotonic() - killed
         print(f"\n  break screens back on every screen {seconds * 1000:.0f} ms after kill -9 of the UI process",

@@ -27,6 +27,8 @@ import sway_session  # noqa: E402
 from sway_session import SESSION_USER, collect_lines, read_ppm, session_account, tail, wait_until  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else "build/src/app/stirwell")
+# Sanitizer builds start and draw several times slower.
+SLOWDOWN = 4 if "asan" in BINARY else 1
 # Side by side, of different sizes, the second one not at the origin.
 OUTPUTS = {"HEADLESS-1": (0, 0, 1280, 800), "HEADLESS-2": (1280, 0, 1024, 768)}
 # A colour no break screen uses, so a capture of the bare desktop is told
@@ -58,7 +60,7 @@ class SwaySession(sway_session.SwaySession):
         os.chown(path, self.uid, self.gid)
 
     def windows(self, title):
-        """Every window titled `title` as (output name, rect, fullscreen mode, focused)."""
+        """Every window titled `title` as (output name, rect, fullscreen mode, focused, pid)."""
         found = []
 
         def walk(node, output):
@@ -67,7 +69,7 @@ class SwaySession(sway_session.SwaySession):
             if node.get("pid") and node.get("name") == title:
                 rect = node["rect"]
                 found.append((output, (rect["x"], rect["y"], rect["width"], rect["height"]),
-                              node.get("fullscreen_mode"), node.get("focused")))
+                              node.get("fullscreen_mode"), node.get("focused"), node.get("pid")))
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 walk(child, output)
 
@@ -313,6 +315,39 @@ class SwayAppTest(unittest.TestCase):
         self.assertEqual(allowed.returncode, 0, allowed)
         self.assertTrue(wait_until(lambda: app.proc.poll() is not None, 5), f"--quit while counting{app.report()}")
         self.assertEqual(app.proc.returncode, 0, app.report())
+
+    def test_the_screens_come_back_when_the_ui_process_is_killed_and_go_when_the_engine_is(self):
+        # Two processes: the engine, and the UI process it starts, which owns
+        # every break screen.
+        app = self.start()
+        self.wait_for_state("softBlock", 60)
+        self.assert_one_panel_per_output()
+        [ui] = {p[4] for p in self.panels()}
+        os.kill(ui, signal.SIGKILL)
+        killed = time.monotonic()
+        def back():
+            panels = self.panels()
+            return len(panels) == len(OUTPUTS) and all(p[4] not in (None, ui) for p in panels)
+        self.assertTrue(wait_until(back, 10), f"no break screens after the UI process died{app.report()}")
+        seconds = time.monotonic() - killed
+        print(f"\n  break screens back on every output {seconds * 1000:.0f} ms after kill -9 of the UI process",
+              file=sys.stderr)
+        self.assertLess(seconds, 2 * SLOWDOWN)
+        self.assert_one_panel_per_output()
+        self.assertIsNone(app.proc.poll(), f"the engine runs on{app.report()}")
+        self.assertEqual(app.count("-> counting"), 0, app.report())
+
+        # The engine dies: no screen may stay up without it.
+        [ui] = {p[4] for p in self.panels()}
+        with open(f"/proc/{ui}/stat") as f:
+            engine = int(f.read().rsplit(")", 1)[1].split()[1])
+        os.kill(engine, signal.SIGKILL)
+        killed = time.monotonic()
+        self.assertTrue(wait_until(lambda: not self.panels(), 10),
+                        f"break screens left after the engine died: {self.panels()}{app.report()}")
+        seconds = time.monotonic() - killed
+        print(f"\n  every break screen gone {seconds * 1000:.0f} ms after kill -9 of the engine", file=sys.stderr)
+        self.assertLess(seconds, 2 * SLOWDOWN)
 
     def test_termination_signal_during_a_block_ends_promptly_with_files_intact(self):
         app = self.start()
