@@ -81,7 +81,8 @@ bool EngineBusObject::exportOn(const QDBusConnection &bus)
                     .at = m_runtime.now()};
     m_previousStep = m_countdowns;
     return m_bus->registerObject(kObjectPath, this,
-                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                     | QDBusConnection::ExportAllProperties);
 }
 
 QString EngineBusObject::state() const { return rawValue(m_scheduler.state()); }

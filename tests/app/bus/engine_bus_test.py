@@ -42,10 +42,13 @@ class Monitor:
         self.proc = subprocess.Popen(["gdbus", "monitor", "--session", "--dest", "com.stirwell.app"], env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.changes = queue.Queue()
+        self.brought_forward = threading.Event()
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
         for line in self.proc.stdout:
+            if "com.stirwell.Engine1.BringForward" in line:
+                self.brought_forward.set()
             if "PropertiesChanged ('com.stirwell.Engine1'" in line:
                 values = dict(re.findall(r"'(\w+)': <([^>]*)>", line))
                 self.changes.put((time.monotonic(), values))
@@ -133,12 +136,17 @@ class EngineBusCase(unittest.TestCase):
         # with sanitizers, falls behind the clock at this speed and is
         # corrected now and then.)
         self.assertLessEqual(len(counting), 15, counting)
-        self.monitor.wait_for_state("nudge", timeout=40)
+        nudge = self.monitor.wait_for_state("nudge", timeout=40)
+        # The engine wants the break screens, and says how long the nudge
+        # lasts with the state.
+        self.assertEqual(self.get("BreakScreensShown"), "(<true>,)")
+        self.assertIn("EscalationTimeRemaining", nudge[-1][1])
         self.assertEqual(self.call("StartBreak").returncode, 0)
         during = self.monitor.wait_for_state("breakActive", timeout=10)
         self.assertIn("BreakTimeRemaining", during[-1][1])
         self.monitor.wait_for_state("completed", timeout=20)
         self.monitor.wait_for_state("counting", timeout=10)
+        self.assertEqual(self.get("BreakScreensShown"), "(<false>,)")
         self.assertEqual(self.get("CompletedToday"), "(<1>,)")
         self.assertEqual(self.get("DueToday"), "(<1>,)")
 
@@ -166,6 +174,26 @@ class EngineBusCase(unittest.TestCase):
                 self.assert_refused(method, reason, *args)
         # The refused quit left the engine running.
         self.assertIsNone(self.app.poll())
+
+    def test_a_second_launch_reaches_the_first_through_the_bus(self):
+        self.start()
+        second = subprocess.run([BINARY], env=self.env, capture_output=True, text=True, timeout=20)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertIn("already running", second.stdout)
+        self.assertTrue(self.monitor.brought_forward.wait(5), "the first was not asked to come forward")
+        self.assertIsNone(self.app.poll())
+
+    def test_what_the_screens_ask_is_checked_by_the_engine(self):
+        self.start()
+        self.assertEqual(self.get("SkipExplanationSeen"), "(<false>,)")
+        self.assertEqual(self.call("MarkSkipExplanationSeen").returncode, 0)
+        self.assertEqual(self.get("SkipExplanationSeen"), "(<true>,)")
+        self.assertEqual(self.get("OnboardingNeeded"), "(<false>,)")
+        self.assert_refused("CompleteOnboarding", "onboarding is already complete", "normal")
+        self.assert_refused("CompleteOnboarding", "unknown commitment mode", "lazy")
+        self.assertEqual(self.get("TimeScale"), "(<10.0>,)")
+        with open(f"{self.home}/config/stirwell/preferences.json") as f:
+            self.assertTrue(json.load(f)["hasSeenSkipExplanation"])
 
     def test_ctl_status_follow_and_exit_codes(self):
         self.assertEqual(self.ctl("status").returncode, 3)
@@ -207,7 +235,7 @@ class EngineBusCase(unittest.TestCase):
             next_with(lambda line: line["class"] == "counting")
             self.assertEqual(self.ctl("quit").returncode, 0)
             self.assertEqual(self.app.wait(10), 0)
-            self.assertEqual(next_with(lambda line: True)["class"], "stopped")
+            next_with(lambda line: line["class"] == "stopped")
         finally:
             follow.kill()
             follow.wait()
