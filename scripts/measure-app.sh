@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Measures the running application and prints one line per figure:
 #   - start-up: process start to "tray ready" and to "Stirwell is running";
+#   - the UI process (every screen; the engine starts it a minute before a
+#     break): its start to holding its bus name, its memory (PSS) with the
+#     break screens up, and how long after the snooze it exits by itself;
 #   - break screen latency: the change to "nudge" to the first frame on every
 #     screen (slowest, and each screen);
-#   - while counting, over a window of SECONDS (default 600): memory (PSS),
-#     processor time per hour (all threads, and the main thread) and wake-ups
-#     per second, once counting only and once after a break screen was shown
-#     and snoozed.
+#   - the engine process while counting, over a window of SECONDS (default
+#     600): memory (PSS), processor time per hour (all threads, and the main
+#     thread) and wake-ups per second, once counting only and once after a
+#     break screen was shown and snoozed and the UI process has exited;
+#     whether Qt Quick or Qml was ever mapped into it.
 #
 #   scripts/measure-app.sh [SECONDS] [default-settings|counting|after-overlay]
 #                                                  (all, comma-separated, by default)
@@ -23,8 +27,9 @@
 # PSS would count only half of them.
 #
 # The after-overlay run sets a one-minute interval; its first break is
-# snoozed, which postpones it by ten minutes, so its window is at most
-# 590 seconds whatever SECONDS says (the line says how long it was). In both
+# snoozed, which postpones it by ten minutes, and the UI process starts
+# again a minute before that break, so its window is at most 500 seconds
+# whatever SECONDS says (the line says how long it was). In both
 # runs the pointer moves a pixel every two minutes so that the session never
 # looks idle for five minutes: an idle session would count as a natural break
 # and, with the one-minute interval, bring the break back inside the window.
@@ -56,7 +61,9 @@ MODES = (sys.argv[3].split(",") if len(sys.argv) > 3 and sys.argv[3]
          else ["default-settings", "counting", "after-overlay"])
 SCREENS = [(1280, 800), (1024, 768)]
 SNOOZE_POSTPONEMENT = 600
-AFTER_OVERLAY_MAX = SNOOZE_POSTPONEMENT - 10
+# The snooze, less the minute ahead in which the UI process starts again,
+# less the wait for it to exit and some room.
+AFTER_OVERLAY_MAX = SNOOZE_POSTPONEMENT - 100
 STAMP = re.compile(r"\[t=([0-9.]+) ms\]")
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -200,6 +207,12 @@ class Run:
         changed = self.stamp(nudge)
         self.figures["overlay"] = [(l.split("overlay first frame on ")[1].split(" [t=")[0], self.stamp(l) - changed)
                                    for l in frames]
+        starting, up = self.line("screens process starting"), self.line("screens process up")
+        if starting and up:
+            self.figures["ui start"] = self.stamp(up) - self.stamp(starting)
+        ui = self.ui_pid()
+        if ui:
+            self.figures["ui pss"] = pss_of(ui)[0]
         # The snooze button appears once the screen has faded in; it sits
         # below the middle of the first screen.
         time.sleep(3)
@@ -207,6 +220,20 @@ class Run:
         self.xdotool("mousemove", str(w // 2), str(h // 2 + 205), "click", "1")
         if not self.wait_for("nudge -> counting", 5):
             raise RuntimeError("the break screen was not snoozed")
+        snoozed = time.monotonic()
+        while self.ui_pid() and time.monotonic() - snoozed < 30:
+            time.sleep(0.1)
+        if self.ui_pid():
+            fail(self.name, "the UI process was still running 30 s after the snooze")
+        else:
+            self.figures["ui exit"] = time.monotonic() - snoozed
+
+    def ui_pid(self):
+        try:
+            with open(f"/proc/{self.app.pid}/task/{self.app.pid}/children") as f:
+                return next((int(p) for p in f.read().split()), None)
+        except OSError:
+            return None
 
     def keep_active(self):
         # A one-pixel pointer move every two minutes over the root window.
@@ -239,9 +266,9 @@ class Run:
         t0, tasks0, total0 = sample()
         time.sleep(seconds)
         t1, tasks1, total1 = sample()
-        rollup = read(f"/proc/{pid}/smaps_rollup").splitlines()
-        pss = next(int(l.split()[1]) for l in rollup if l.startswith("Pss:"))
-        rss = next(int(l.split()[1]) for l in rollup if l.startswith("Rss:"))
+        pss, rss = pss_of(pid)
+        with open(f"/proc/{pid}/maps") as f:
+            quick = sorted({l.split()[-1].rsplit("/", 1)[-1] for l in f if "Qt6Quick" in l or "Qt6Qml" in l})
         span = t1 - t0
         main = str(pid)
         # Threads that ended inside the window are missing from the
@@ -251,7 +278,7 @@ class Run:
         all_ns = sum(v[0] - tasks0.get(tid, (0, 0))[0] for tid, v in tasks1.items())
         all_s = total1 - total0 if ended else all_ns / 1e9
         self.figures.update({
-            "span": span, "pss": pss / 1024, "rss": rss / 1024, "threads": len(tasks1),
+            "span": span, "pss": pss, "rss": rss, "threads": len(tasks1), "quick": quick,
             "cpu all": all_s / span * 3600,
             "cpu main": (tasks1[main][0] - tasks0[main][0]) / 1e9 / span * 3600,
             "wake main": (tasks1[main][1] - tasks0[main][1]) / span,
@@ -293,6 +320,15 @@ class Run:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def pss_of(pid):
+    """(PSS, RSS) of a process in MB."""
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        rollup = f.read().splitlines()
+    pss = next(int(l.split()[1]) for l in rollup if l.startswith("Pss:"))
+    rss = next(int(l.split()[1]) for l in rollup if l.startswith("Rss:"))
+    return pss / 1024, rss / 1024
+
+
 def measured(name, prefs, seconds, with_overlay):
     """One run on a display made just before it: a display left alone for the
     length of another run would start this one with the user long idle, and
@@ -322,6 +358,12 @@ for run in (defaults, counting, after):
               f"(of which before main() {f['before main']:.0f} ms)")
     if "to running" in f:
         print(f"start-up to \"Stirwell is running\" ({run.name} run): {f['to running']:.0f} ms")
+if "ui start" in after.figures:
+    print(f"UI process: start to holding its bus name: {after.figures['ui start']:.0f} ms")
+if "ui pss" in after.figures:
+    print(f"UI process with the break screens up: PSS {after.figures['ui pss']:.1f} MB")
+if "ui exit" in after.figures:
+    print(f"UI process: exited {after.figures['ui exit']:.1f} s after the snooze")
 if "overlay" in after.figures:
     latencies = after.figures["overlay"]
     slowest = max(ms for _, ms in latencies) if latencies else float("nan")
@@ -333,9 +375,10 @@ for run, label in ((counting, "counting only"), (after, "counting after one brea
     if "pss" not in f:
         continue
     window = f"over {f['span']:.0f} s"
-    print(f"{label}: PSS {f['pss']:.1f} MB, RSS {f['rss']:.1f} MB ({f['threads']} threads)")
-    print(f"{label}: CPU {f['cpu all']:.2f} s/hour all threads, {f['cpu main']:.2f} s/hour main thread ({window})")
-    print(f"{label}: wake-ups {f['wake main']:.2f}/s main thread, {f['wake all']:.2f}/s all threads ({window})")
+    print(f"engine, {label}: PSS {f['pss']:.1f} MB, RSS {f['rss']:.1f} MB ({f['threads']} threads); "
+          f"Qt Quick or Qml mapped: {', '.join(f['quick']) or 'none'}")
+    print(f"engine, {label}: CPU {f['cpu all']:.2f} s/hour all threads, {f['cpu main']:.2f} s/hour main thread ({window})")
+    print(f"engine, {label}: wake-ups {f['wake main']:.2f}/s main thread, {f['wake all']:.2f}/s all threads ({window})")
 status = 0
 for run in (defaults, counting, after):
     if run.error:

@@ -79,8 +79,11 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
         emit m_engineBus.BringForward();
         updateUiWanted();
     });
-    if (m_options.moments)
+    if (m_options.moments) {
+        connect(&m_ui, &UiProcess::starting, this,
+                [this] { m_options.moments->print(QStringLiteral("screens process starting")); });
         connect(&m_ui, &UiProcess::up, this, [this] { m_options.moments->print(QStringLiteral("screens process up")); });
+    }
     connect(&m_scheduler, &BreakScheduler::timeRemainingChanged, this, &StirwellApp::prestartUiIfBreakIsNear);
 
     // Stamped at the change itself: break-screen latency counts from here.

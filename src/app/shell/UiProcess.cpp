@@ -78,6 +78,7 @@ void UiProcess::start()
             failed();
         }
     });
+    emit starting();
     m_process->start(m_program, m_arguments);
 }
 

@@ -40,7 +40,8 @@ public:
 signals:
     // Screens are wanted and the UI process could not start, or keeps dying.
     void unavailable();
-    // The process took its bus name.
+    // The process is being started; it took its bus name.
+    void starting();
     void up();
 
 private:
