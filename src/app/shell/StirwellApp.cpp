@@ -70,10 +70,16 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
     , m_showOnboarding(!m_preferences.boolValue(kOnboardingCompletedKey).value_or(false))
 {
     m_engineBus.setTimeScale(m_options.timeScale);
-    // Screens that cannot show leave the break to a notification.
+    // Screens that cannot show leave the break to a notification. Without
+    // the first-launch window, Stirwell starts as its button would (the
+    // normal mode), and the window is offered again at the next launch.
     connect(&m_ui, &UiProcess::unavailable, this, [this] {
         if (m_engineBus.breakScreensShown())
             m_notificationService.sendBreakReminder(m_scheduler.currentBreakType());
+        if (m_showOnboarding && !m_scheduler.isActive()) {
+            m_scheduler.configure(CommitmentMode::normal);
+            m_scheduler.start();
+        }
     });
     connect(&m_appDelegate, &AppDelegate::bringForwardRequested, this, [this] {
         emit m_engineBus.BringForward();

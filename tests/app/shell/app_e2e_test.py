@@ -267,11 +267,11 @@ class TwoProcessTest(RealAppCase):
     die without leaving the user stuck, and a UI process that cannot start
     leaves the break to a notification. Times are printed."""
 
-    def start(self, binary=BINARY):
+    def start(self, binary=BINARY, prefs=BREAK_SOON):
         global BINARY
         saved, BINARY = BINARY, binary
         try:
-            self.app = Stirwell(self.display, self.home, BREAK_SOON, "--time-scale", "30")
+            self.app = Stirwell(self.display, self.home, prefs, "--time-scale", "30")
         finally:
             BINARY = saved
         self.assertTrue(self.app.wait_for("Stirwell is running", 15), self.app.lines)
@@ -333,13 +333,22 @@ class TwoProcessTest(RealAppCase):
                 return True
         self.assertTrue(wait_until(ended, 5), "the UI process ends with its engine")
 
-    def test_a_ui_process_that_cannot_start_leaves_the_break_to_a_notification(self):
-        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-            self.skipTest("no session bus (run inside scripts/with-test-env.sh)")
-        # The engine alone, without the UI program beside it.
+    def lonely_engine(self):
+        """The engine alone, without the UI program beside it."""
         lonely = os.path.join(self.home, "bin", "stirwell")
         os.makedirs(os.path.dirname(lonely))
         shutil.copy(BINARY, lonely)
+        return lonely
+
+    def test_without_its_ui_process_a_first_launch_still_starts_counting(self):
+        app = self.start(self.lonely_engine(), prefs=None)
+        self.assertTrue(app.wait_for("-> counting", 15), app.lines)
+        self.assertFalse(self.display.windows("Welcome to Stirwell", 0))
+
+    def test_a_ui_process_that_cannot_start_leaves_the_break_to_a_notification(self):
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            self.skipTest("no session bus (run inside scripts/with-test-env.sh)")
+        lonely = self.lonely_engine()
         log = os.path.join(self.home, "notifications.log")
         server = subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon",
                                    "-l", log], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
