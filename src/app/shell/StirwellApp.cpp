@@ -78,7 +78,7 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
             m_notificationService.sendBreakReminder(m_scheduler.currentBreakType());
         if (m_showOnboarding && !m_scheduler.isActive()) {
             m_scheduler.configure(CommitmentMode::normal);
-            m_scheduler.start();
+            applyStoredSettingsAndStart(m_preferences, m_runtime, m_scheduler, {});
         }
     });
     connect(&m_appDelegate, &AppDelegate::bringForwardRequested, this, [this] {

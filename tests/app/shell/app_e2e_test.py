@@ -341,8 +341,9 @@ class TwoProcessTest(RealAppCase):
         return lonely
 
     def test_without_its_ui_process_a_first_launch_still_starts_counting(self):
-        app = self.start(self.lonely_engine(), prefs=None)
-        self.assertTrue(app.wait_for("-> counting", 15), app.lines)
+        # Not yet onboarded; a short interval, so that the break comes due.
+        app = self.start(self.lonely_engine(), prefs={"intervalMinutes": 1, "calendarReadSystemStore": False})
+        self.assertTrue(app.wait_for("-> due", 30), app.lines)
         self.assertFalse(self.display.windows("Welcome to Stirwell", 0))
 
     def test_a_ui_process_that_cannot_start_leaves_the_break_to_a_notification(self):
