@@ -4,7 +4,8 @@
 
 namespace stirwell {
 
-// Evolution Data Server for the desktop's calendars, libical for files.
+// Evolution Data Server for the desktop's calendars (through its plugin),
+// libical for files.
 class LinuxCalendarStoreFactory final : public CalendarStoreFactory {
 public:
     [[nodiscard]] std::unique_ptr<CalendarStore> createSystemStore() override;
