@@ -5,11 +5,12 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StirwellApp.h"
 #include "app/shell/TerminationSignals.h"
+#include "app/shell/WidgetsPlugin.h"
 #include "runtime/SystemRuntime.h"
 #include "runtime/TimeScale.h"
 #include "services/storage/DataDirectory.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -104,7 +105,9 @@ int main(int argc, char *argv[])
     // must be blocked before Qt starts its threads.
     stirwell::TerminationSignals::block();
 
-    QApplication app(argc, argv);
+    // QtWidgets only where an X11 tray needs it (XEmbed).
+    const std::unique_ptr<QGuiApplication> application = stirwell::WidgetsPlugin::createApplication(argc, argv);
+    QGuiApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("stirwell"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.stirwell.app"));
     QGuiApplication::setQuitOnLastWindowClosed(false);

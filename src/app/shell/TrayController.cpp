@@ -2,6 +2,7 @@
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/SymbolIcons.h"
+#include "app/shell/WidgetsPlugin.h"
 #include "app/tray/DBusMenuExporter.h"
 #include "app/tray/StatusNotifierItem.h"
 #include "services/engine/BreakScheduler.h"
@@ -11,9 +12,7 @@
 #include <QDBusConnectionInterface>
 #include <QFont>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QPainter>
-#include <QSystemTrayIcon>
 
 #include <cmath>
 
@@ -84,8 +83,7 @@ void TrayController::start()
     }
     // An X11 tray that speaks only XEmbed. Asking Qt about the tray settles
     // its own choice for the whole run, so ask only when no watcher is there.
-    if (!watcherPresent && QGuiApplication::platformName() == QLatin1String("xcb")
-        && QSystemTrayIcon::isSystemTrayAvailable())
+    if (!watcherPresent && QGuiApplication::platformName() == QLatin1String("xcb"))
         createXEmbedTray();
     update();
 }
@@ -94,7 +92,6 @@ void TrayController::itemRegistered()
 {
     // A StatusNotifierItem host took over: one icon only.
     m_xembedTray.reset();
-    m_xembedMenu.reset();
     if (!m_shown) {
         m_shown = true;
         emit trayShown();
@@ -105,21 +102,14 @@ void TrayController::createXEmbedTray()
 {
     if (m_xembedTray)
         return;
-    m_xembedMenu = std::make_unique<QMenu>();
-    m_takeBreak = m_xembedMenu->addAction(QStringLiteral("Take Break Now"));
-    connect(m_takeBreak, &QAction::triggered, this, [this] { m_scheduler.startBreakTimer(); });
-    m_xembedMenu->addSeparator();
-    QAction *quit = m_xembedMenu->addAction(QStringLiteral("Quit Stirwell"));
-    connect(quit, &QAction::triggered, this, [this] { m_delegate.requestUserQuit(); });
-    m_xembedTray = std::make_unique<QSystemTrayIcon>();
-    m_xembedTray->setContextMenu(m_xembedMenu.get());
-    connect(m_xembedTray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            m_delegate.bringForward();
-    });
+    m_xembedTray = WidgetsPlugin::createXEmbedTray({.activate = [this] { m_delegate.bringForward(); },
+                                                    .takeBreak = [this] { m_scheduler.startBreakTimer(); },
+                                                    .quit = [this] { m_delegate.requestUserQuit(); }});
+    if (!m_xembedTray)
+        return;
+    m_xembedTray->setTakeBreakVisible(m_scheduler.state() == BreakState::due);
     applyIcon();
     m_xembedTray->setToolTip(m_toolTip.isEmpty() ? kTitle : QStringLiteral("%1 — %2").arg(kTitle, m_toolTip));
-    m_xembedTray->show();
     if (!m_shown) {
         m_shown = true;
         emit trayShown();
@@ -134,8 +124,8 @@ void TrayController::update()
         state, m_scheduler.isActive(), m_scheduler.timeRemaining(), m_scheduler.breakTimeRemaining(),
         m_scheduler.intervalSeconds(), m_scheduler.currentBreakType(), inMeeting);
     const bool due = state == BreakState::due;
-    if (m_takeBreak)
-        m_takeBreak->setVisible(due);
+    if (m_xembedTray)
+        m_xembedTray->setTakeBreakVisible(due);
     if (m_menuExporter) {
         m_menuExporter->setVisible(m_takeBreakId, due);
         m_menuExporter->setVisible(m_takeBreakSeparatorId, due);
@@ -168,12 +158,8 @@ void TrayController::applyIcon()
         images.append(renderLabel(m_content, pixels));
     if (m_item)
         m_item->setIcon(images);
-    if (m_xembedTray) {
-        QIcon icon;
-        for (const QImage &image : std::as_const(images))
-            icon.addPixmap(QPixmap::fromImage(image));
-        m_xembedTray->setIcon(icon);
-    }
+    if (m_xembedTray)
+        m_xembedTray->setIcon(images);
 }
 
 QString TrayController::toolTipText(BreakState state, bool isActive, double timeRemaining, double breakTimeRemaining,

@@ -1,15 +1,11 @@
 #pragma once
 
+#include "app/shell/XEmbedTray.h"
 #include "features/menubar/MenuBarVM.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
-
-class QAction;
-class QMenu;
-class QSystemTrayIcon;
 
 namespace stirwell {
 
@@ -29,7 +25,8 @@ class StatusNotifierItem;
 // StatusNotifierItem with its menu over com.canonical.dbusmenu, and
 // registers with every StatusNotifierWatcher that appears (tray hosts that
 // start after Stirwell, at login, or restart). Only an X11 tray without such
-// a host (XEmbed) gets a QSystemTrayIcon, and only until a watcher appears.
+// a host (XEmbed) gets an icon from the widgets plugin, and only until a
+// watcher appears.
 class TrayController : public QObject {
     Q_OBJECT
 public:
@@ -68,9 +65,7 @@ private:
     std::unique_ptr<DBusMenuExporter> m_menuExporter;
     int m_takeBreakId = 0;
     int m_takeBreakSeparatorId = 0;
-    std::unique_ptr<QSystemTrayIcon> m_xembedTray;
-    std::unique_ptr<QMenu> m_xembedMenu;
-    QPointer<QAction> m_takeBreak;
+    std::unique_ptr<XEmbedTray> m_xembedTray;
     MenuBarLabelContent m_content;
     QString m_toolTip;
     bool m_hasContent = false;

@@ -417,6 +417,8 @@ class XEmbedTrayTest(RealAppCase):
         self.assertTrue(self.app.wait_for("tray ready", 1), self.app.lines)
         self.assertTrue(wait_until(lambda: "stirwell" in (self.tray_children() or []), 10),
                         f"no Stirwell icon embedded in the tray: {self.tray_children()}")
+        # The XEmbed icon is QtWidgets' own, loaded for this tray.
+        self.assertTrue([lib for lib in mapped_libraries(self.app.proc.pid) if lib.startswith("libQt6Widgets")])
 
     def test_without_any_tray_no_item_is_made(self):
         self.app = Stirwell(self.display, self.home, {"onboardingCompleted": True, "calendarReadSystemStore": False})
@@ -424,6 +426,9 @@ class XEmbedTrayTest(RealAppCase):
         # The item would have been made before the launch finished.
         self.assertFalse(any("tray ready" in line for line in self.app.lines), self.app.lines)
         self.assertIsNone(self.app.proc.poll())
+        # Nothing needs QtWidgets here: it is never mapped.
+        widgets = [lib for lib in mapped_libraries(self.app.proc.pid) if "Widgets" in lib]
+        self.assertEqual(widgets, [])
 
 
 class StackingTest(RealAppCase):

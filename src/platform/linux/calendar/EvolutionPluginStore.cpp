@@ -1,13 +1,11 @@
 #include "platform/linux/calendar/EvolutionPluginStore.h"
 
+#include "platform/linux/PluginDirectories.h"
 #include "platform/linux/calendar/EvolutionCalendarPlugin.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
-#include <QDir>
-#include <QFileInfo>
 
 namespace stirwell {
 
@@ -17,16 +15,7 @@ const QString kSourceRegistry = QStringLiteral("org.gnome.evolution.dataserver.S
 
 } // namespace
 
-QStringList EvolutionPluginStore::pluginDirectories()
-{
-    const QDir bin(QCoreApplication::applicationDirPath());
-    return {bin.path(), QDir::cleanPath(bin.filePath(QStringLiteral(STIRWELL_PLUGIN_DIR_FROM_BIN)))};
-}
-
-EvolutionPluginStore::EvolutionPluginStore(QStringList pluginDirectories)
-    : m_directories(std::move(pluginDirectories))
-{
-}
+EvolutionPluginStore::EvolutionPluginStore() = default;
 
 EvolutionPluginStore::~EvolutionPluginStore()
 {
@@ -53,23 +42,19 @@ bool EvolutionPluginStore::load()
         return true;
     if (!evolutionOnSessionBus())
         return false;
-    for (const QString &directory : std::as_const(m_directories)) {
-        const QString path = QDir(directory).filePath(QStringLiteral("lib%1.so").arg(QLatin1String(kEvolutionPluginName)));
-        if (!QFileInfo::exists(path))
-            continue;
-        m_library.setFileName(path);
-        if (!m_library.load()) {
-            qWarning("stirwell: the calendar plugin %s did not load: %s", qPrintable(path),
-                     qPrintable(m_library.errorString()));
-            continue;
-        }
-        const auto create = reinterpret_cast<CreateEvolutionCalendarStore>(m_library.resolve(kEvolutionPluginEntry));
-        if (create) {
-            m_store.reset(create(1));
-            return m_store != nullptr;
-        }
+    const QString path = findStirwellPlugin(QLatin1String(kEvolutionPluginName));
+    if (path.isEmpty())
+        return false;
+    m_library.setFileName(path);
+    if (!m_library.load()) {
+        qWarning("stirwell: the calendar plugin %s did not load: %s", qPrintable(path),
+                 qPrintable(m_library.errorString()));
+        return false;
     }
-    return false;
+    const auto create = reinterpret_cast<CreateEvolutionCalendarStore>(m_library.resolve(kEvolutionPluginEntry));
+    if (create)
+        m_store.reset(create(1));
+    return m_store != nullptr;
 }
 
 bool EvolutionPluginStore::requestAccess() { return load() && m_store->requestAccess(); }

@@ -3,7 +3,6 @@
 #include "services/meetings/calendar/CalendarStore.h"
 
 #include <QLibrary>
-#include <QStringList>
 
 #include <memory>
 
@@ -16,11 +15,7 @@ namespace stirwell {
 // is missing or EDS is not there; the caller asks again later.
 class EvolutionPluginStore final : public CalendarStore {
 public:
-    // Where the plugin is looked for, in order: beside the program, then
-    // the installed plugin directory.
-    [[nodiscard]] static QStringList pluginDirectories();
-
-    explicit EvolutionPluginStore(QStringList pluginDirectories = EvolutionPluginStore::pluginDirectories());
+    EvolutionPluginStore();
     ~EvolutionPluginStore() override;
 
     [[nodiscard]] bool requestAccess() override;
@@ -33,7 +28,6 @@ public:
 private:
     [[nodiscard]] bool load();
 
-    QStringList m_directories;
     QLibrary m_library;
     std::unique_ptr<CalendarStore> m_store;
 };

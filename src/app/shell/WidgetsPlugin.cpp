@@ -1,0 +1,65 @@
+#include "app/shell/WidgetsPlugin.h"
+
+#include "app/widgets/WidgetsPluginEntry.h"
+#include "platform/linux/PluginDirectories.h"
+#include "platform/linux/x11/X11TrayManager.h"
+
+#include <QLibrary>
+
+namespace stirwell {
+
+namespace {
+
+// Loaded for the whole run once loaded: the application object's code is
+// in it.
+QLibrary &plugin()
+{
+    static QLibrary library;
+    return library;
+}
+
+// Whether Qt is going to run on an X display (the xcb platform).
+bool runsOnX11()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return platform.startsWith("xcb");
+    if (qgetenv("XDG_SESSION_TYPE") == "wayland" && !qgetenv("WAYLAND_DISPLAY").isEmpty())
+        return false;
+    return !qgetenv("DISPLAY").isEmpty();
+}
+
+bool loadPlugin()
+{
+    if (plugin().isLoaded())
+        return true;
+    const QString path = findStirwellPlugin(QLatin1String(kWidgetsPluginName));
+    if (path.isEmpty())
+        return false;
+    plugin().setFileName(path);
+    if (plugin().load())
+        return true;
+    qWarning("stirwell: the widgets plugin did not load: %s", qPrintable(plugin().errorString()));
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<QGuiApplication> WidgetsPlugin::createApplication(int &argc, char **argv)
+{
+    if (runsOnX11() && X11TrayManager::isRunning(qgetenv("DISPLAY")) && loadPlugin()) {
+        if (const auto create = reinterpret_cast<CreateWidgetsApplication>(plugin().resolve(kCreateWidgetsApplication)))
+            return std::unique_ptr<QGuiApplication>(create(&argc, argv));
+    }
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+std::unique_ptr<XEmbedTray> WidgetsPlugin::createXEmbedTray(XEmbedTray::Actions actions)
+{
+    if (!plugin().isLoaded())
+        return nullptr;
+    const auto create = reinterpret_cast<CreateXEmbedTray>(plugin().resolve(kCreateXEmbedTray));
+    return create ? std::unique_ptr<XEmbedTray>(create(&actions)) : nullptr;
+}
+
+} // namespace stirwell

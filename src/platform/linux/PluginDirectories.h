@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace stirwell {
+
+// Where Stirwell's plugins (libstirwell-*.so) are looked for, in order:
+// beside the running program (the build tree), then the installed plugin
+// directory (lib/stirwell beside bin). Usable before any application object
+// exists.
+[[nodiscard]] QStringList stirwellPluginDirectories();
+// The plugin's path ("libNAME.so" in the first directory that has it);
+// empty when none has.
+[[nodiscard]] QString findStirwellPlugin(const QString &name);
+
+} // namespace stirwell
