@@ -241,9 +241,14 @@ class AppTest(RealAppCase):
         app = self.start(prefs=None, scale="1")
         self.assertTrue(wait_until(lambda: self.display.windows("Welcome to Stirwell", 0), 10))
         window = self.display.xdotool("search", "--name", "Welcome to Stirwell").stdout.split()[0]
-        self.display.xdotool("windowfocus", "--sync", window)
-        self.display.xdotool("key", "Return")
-        self.assertTrue(wait_until(lambda: not self.display.windows("Welcome to Stirwell", 0), 5))
+        # The window belongs to the UI process, which may still be settling
+        # (a sanitizer build is slow): a key that came too early is sent again.
+        for _ in range(3):
+            self.display.xdotool("windowfocus", "--sync", window)
+            self.display.xdotool("key", "--window", window, "Return")
+            if wait_until(lambda: not self.display.windows("Welcome to Stirwell", 0), 5 * SLOWDOWN):
+                break
+        self.assertFalse(self.display.windows("Welcome to Stirwell", 0))
         with open(app.prefs_path) as f:
             self.assertTrue(json.load(f)["onboardingCompleted"])
 
