@@ -245,7 +245,7 @@ class AppTest(RealAppCase):
         # (a sanitizer build is slow): a key that came too early is sent again.
         for _ in range(3):
             self.display.xdotool("windowfocus", "--sync", window)
-            self.display.xdotool("key", "--window", window, "Return")
+            self.display.xdotool("key", "Return")
             if wait_until(lambda: not self.display.windows("Welcome to Stirwell", 0), 5 * SLOWDOWN):
                 break
         self.assertFalse(self.display.windows("Welcome to Stirwell", 0))
