@@ -6,6 +6,8 @@
 
 #include <QLibrary>
 
+#include <vector>
+
 namespace stirwell {
 
 namespace {
@@ -51,7 +53,23 @@ std::unique_ptr<QGuiApplication> WidgetsPlugin::createApplication(int &argc, cha
         if (const auto create = reinterpret_cast<CreateWidgetsApplication>(plugin().resolve(kCreateWidgetsApplication)))
             return std::unique_ptr<QGuiApplication>(create(&argc, argv));
     }
-    return std::make_unique<QGuiApplication>(argc, argv);
+    // Nothing else of the engine draws on a display (the screens are the UI
+    // process's): Qt runs on its minimal platform, with fonts for the tray's
+    // label, and never connects to the display server. The choice is given
+    // on the command line, not in the environment, which the UI process
+    // inherits.
+    static std::vector<char *> arguments;
+    static char platformOption[] = "-platform";
+    static char platform[] = "minimal:enable_fonts";
+    arguments.assign(argv, argv + argc);
+    arguments.push_back(platformOption);
+    arguments.push_back(platform);
+    arguments.push_back(nullptr);
+    static int count = 0;
+    count = argc + 2;
+    auto application = std::make_unique<QGuiApplication>(count, arguments.data());
+    argc = count;
+    return application;
 }
 
 std::unique_ptr<XEmbedTray> WidgetsPlugin::createXEmbedTray(XEmbedTray::Actions actions)

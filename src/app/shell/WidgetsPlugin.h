@@ -15,8 +15,8 @@ class WidgetsPlugin {
 public:
     // The application object: a QApplication from the plugin where an XEmbed
     // tray runs on the X display Qt is going to use (and the plugin loads),
-    // else a QGuiApplication. `argc` must outlive it, as for any Qt
-    // application.
+    // else a QGuiApplication on Qt's minimal platform. `argc` must outlive
+    // it, as for any Qt application.
     [[nodiscard]] static std::unique_ptr<QGuiApplication> createApplication(int &argc, char **argv);
     // The icon in the XEmbed tray; null without the plugin or without a tray.
     [[nodiscard]] static std::unique_ptr<XEmbedTray> createXEmbedTray(XEmbedTray::Actions actions);
