@@ -1,6 +1,7 @@
 #include "app/shell/TrayController.h"
 
 #include "app/shell/AppDelegate.h"
+#include "app/shell/LabelGlyphs.h"
 #include "app/shell/SymbolIcons.h"
 #include "app/shell/WidgetsPlugin.h"
 #include "app/tray/DBusMenuExporter.h"
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace stirwell {
@@ -195,11 +197,29 @@ QImage TrayController::renderLabel(const MenuBarLabelContent &content, int pixel
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0x1c, 0x1c, 0x1e, 230));
     painter.drawRoundedRect(QRectF(0, 0, pixels, pixels), pixels * 0.22, pixels * 0.22);
+    const QColor green(0x30, 0xd1, 0x58);
+    if (const std::optional<LabelGlyphs> glyphs = LabelGlyphs::layout(text)) {
+        // Stirwell's own strokes: no font is loaded for the label.
+        constexpr double kStroke = 1.1;
+        const double margin = pixels * 0.14;
+        const double scale = std::min((pixels - 2 * margin) / (glyphs->width + kStroke),
+                                      pixels * (text.size() <= 2 ? 0.5 : 0.4) / LabelGlyphs::kHeight);
+        painter.translate((pixels - glyphs->width * scale) / 2, (pixels - LabelGlyphs::kHeight * scale) / 2);
+        painter.scale(scale, scale);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(green, kStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(glyphs->strokes);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(green);
+        for (const QPointF &dot : glyphs->dots)
+            painter.drawEllipse(dot, kStroke * 0.7, kStroke * 0.7);
+        return image;
+    }
     QFont font;
     font.setBold(true);
     font.setPixelSize(static_cast<int>(pixels * (text.size() <= 2 ? 0.56 : text.size() <= 3 ? 0.44 : 0.34)));
     painter.setFont(font);
-    painter.setPen(QColor(0x30, 0xd1, 0x58));
+    painter.setPen(green);
     painter.drawText(QRectF(0, 0, pixels, pixels), Qt::AlignCenter, text);
     return image;
 }
