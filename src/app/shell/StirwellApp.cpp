@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <malloc.h>
+
 namespace stirwell {
 
 namespace {
@@ -221,10 +223,14 @@ void StirwellApp::prestartUiIfBreakIsNear()
         m_ui.prestart();
 }
 
-void StirwellApp::schedulerStateChanged(BreakState, BreakState)
+void StirwellApp::schedulerStateChanged(BreakState, BreakState oldState)
 {
     // Use the state current now: the handler runs after the change.
     const BreakState state = m_scheduler.state();
+    // A break is over: what it allocated (its bus traffic, the tray's
+    // pictures) goes back to the system for the long count to the next one.
+    if (isOverlayVisible(oldState) && !isOverlayVisible(state))
+        malloc_trim(0);
     if (state == BreakState::due)
         m_ui.prestart();
     if (state == BreakState::completed)
