@@ -99,9 +99,9 @@ double EngineClient::countdown(const QString &name, bool runs) const
 
 void EngineClient::updateTick()
 {
+    // Only break screens show a countdown here.
     const BreakState current = state();
-    const bool running =
-        current == BreakState::counting || current == BreakState::breakActive || escalates(current);
+    const bool running = breakScreensShown() && (current == BreakState::breakActive || escalates(current));
     if (!running) {
         m_tick.cancel();
         return;

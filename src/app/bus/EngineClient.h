@@ -18,7 +18,8 @@ class Runtime;
 // interface com.stirwell.Engine1: every property is read once, then follows
 // PropertiesChanged. The engine announces its countdowns only now and then;
 // between announcements they are extrapolated on the runtime's clock from
-// the state, and `changed` is emitted once a second while one runs.
+// the state, and `changed` is emitted once a second while a break screen
+// shows one running.
 // Requests go to the engine, which decides: nothing here checks a rule.
 class EngineClient : public OverlayEngine {
     Q_OBJECT
