@@ -2,6 +2,7 @@
 #include "app/cli/CtlCommand.h"
 #include "app/cli/DoctorCommand.h"
 #include "app/core/MomentLog.h"
+#include "app/core/ShareDirectory.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/StirwellApp.h"
 #include "app/shell/TerminationSignals.h"
@@ -21,17 +22,6 @@
 #include <QTextStream>
 
 namespace {
-
-// share/stirwell beside the program: installed (bin/../share) or in the
-// build tree (src/app/../../share).
-QString shareDirectory()
-{
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const QString &relative : {QStringLiteral("../share/stirwell"), QStringLiteral("../../share/stirwell")})
-        if (QFileInfo(bin.filePath(relative)).isDir())
-            return QDir::cleanPath(bin.filePath(relative));
-    return QDir::cleanPath(bin.filePath(QStringLiteral("../share/stirwell")));
-}
 
 // Calls a method of the running engine's interface; the reply, or an error
 // message when there is no engine.
@@ -168,7 +158,7 @@ int main(int argc, char *argv[])
     options.moments = &moments;
     options.exitAfterBreak = parser.isSet(QStringLiteral("exit-after-break"));
     options.dataDirectory = stirwell::defaultDataDirectory();
-    options.shareDirectory = shareDirectory();
+    options.shareDirectory = stirwell::installedShareDirectory();
 
     stirwell::StirwellApp stirwellApp(runtime, options);
     // A termination signal ends the process through its ordinary shut-down,

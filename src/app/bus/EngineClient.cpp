@@ -172,20 +172,24 @@ bool EngineClient::skipExplanationSeen() const
     return m_values.value(QStringLiteral("SkipExplanationSeen")).toBool();
 }
 
+QDBusMessage EngineClient::methodCall(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(EngineBusObject::kServiceName, EngineBusObject::kObjectPath,
+                                                       EngineBusObject::kInterfaceName, method);
+    call.setArguments(arguments);
+    return call;
+}
+
 QString EngineClient::typingChallenge()
 {
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        EngineBusObject::kServiceName, EngineBusObject::kObjectPath, EngineBusObject::kInterfaceName,
-        QStringLiteral("TypingChallenge"));
-    const QDBusReply<QString> reply = m_bus.call(call, QDBus::Block, kCallTimeoutMilliseconds);
+    const QDBusReply<QString> reply =
+        m_bus.call(methodCall(QStringLiteral("TypingChallenge")), QDBus::Block, kCallTimeoutMilliseconds);
     return reply.isValid() ? reply.value() : QString();
 }
 
 void EngineClient::callWithoutReply(const QString &method, const QVariantList &arguments)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(EngineBusObject::kServiceName, EngineBusObject::kObjectPath,
-                                                       EngineBusObject::kInterfaceName, method);
-    call.setArguments(arguments);
+    const QDBusMessage call = methodCall(method, arguments);
     // A refusal needs no answer here: the engine's state says what happened.
     (void)m_bus.asyncCall(call, kCallTimeoutMilliseconds);
 }
@@ -208,10 +212,8 @@ void EngineClient::completeOnboarding(CommitmentMode mode)
 
 OverlayEngine::SkipOutcome EngineClient::skip(const QString &phrase)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(EngineBusObject::kServiceName, EngineBusObject::kObjectPath,
-                                                       EngineBusObject::kInterfaceName, QStringLiteral("Skip"));
-    call << phrase;
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMilliseconds);
+    const QDBusMessage reply =
+        m_bus.call(methodCall(QStringLiteral("Skip"), {phrase}), QDBus::Block, kCallTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return SkipOutcome::skipped;
     if (reply.errorName() == EngineBusObject::kNotAllowed && reply.errorMessage() == EngineBusObject::kPhraseMismatch)

@@ -5,6 +5,7 @@
 #include "runtime/Job.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
@@ -79,6 +80,7 @@ private:
     // A countdown as announced, run on since then while `runs` holds.
     [[nodiscard]] double countdown(const QString &name, bool runs) const;
     void updateTick();
+    [[nodiscard]] static QDBusMessage methodCall(const QString &method, const QVariantList &arguments = {});
     void callWithoutReply(const QString &method, const QVariantList &arguments = {});
 
     QDBusConnection m_bus;

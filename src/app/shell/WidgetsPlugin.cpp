@@ -31,19 +31,7 @@ bool runsOnX11()
     return !qgetenv("DISPLAY").isEmpty();
 }
 
-bool loadPlugin()
-{
-    if (plugin().isLoaded())
-        return true;
-    const QString path = findStirwellPlugin(QLatin1String(kWidgetsPluginName));
-    if (path.isEmpty())
-        return false;
-    plugin().setFileName(path);
-    if (plugin().load())
-        return true;
-    qWarning("stirwell: the widgets plugin did not load: %s", qPrintable(plugin().errorString()));
-    return false;
-}
+bool loadPlugin() { return loadStirwellPlugin(plugin(), QLatin1String(kWidgetsPluginName)); }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // stirwell-ui: every screen Stirwell shows, in a process of its own that the
 // engine starts when a screen must show; see UiApp.
 #include "app/core/MomentLog.h"
+#include "app/core/ShareDirectory.h"
 #include "app/ui/UiApp.h"
 #include "runtime/SystemRuntime.h"
 #include "runtime/TimeScale.h"
@@ -8,27 +9,16 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
-#include <QDir>
-#include <QFileInfo>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTextStream>
 
 namespace {
 
-// Exit statuses the engine tells apart: a UI process that could not start
-// leaves the break to a notification.
+// Exit statuses. The engine counts any exit before the process is up as a
+// failure to start, and leaves the break to a notification.
 constexpr int kExitUsage = 2;
 constexpr int kExitNoEngine = 3;
-
-QString animationDirectory()
-{
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const QString &relative : {QStringLiteral("../share/stirwell"), QStringLiteral("../../share/stirwell")})
-        if (QFileInfo(bin.filePath(relative)).isDir())
-            return QDir::cleanPath(bin.filePath(relative)) + QStringLiteral("/animations");
-    return QDir::cleanPath(bin.filePath(QStringLiteral("../share/stirwell/animations")));
-}
 
 } // namespace
 
@@ -78,7 +68,7 @@ int main(int argc, char *argv[])
 
     stirwell::SystemRuntime runtime(*scale);
     stirwell::UiOptions options;
-    options.animationDirectory = animationDirectory();
+    options.animationDirectory = stirwell::installedShareDirectory() + QStringLiteral("/animations");
     options.captureDirectory = parser.value(QStringLiteral("capture-dir"));
     options.moments = &moments;
     stirwell::UiApp ui(runtime, QDBusConnection::sessionBus(), options);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 
 namespace stirwell {
 
@@ -22,6 +23,20 @@ QString findStirwellPlugin(const QString &name)
             return path;
     }
     return {};
+}
+
+bool loadStirwellPlugin(QLibrary &library, const QString &name)
+{
+    if (library.isLoaded())
+        return true;
+    const QString path = findStirwellPlugin(name);
+    if (path.isEmpty())
+        return false;
+    library.setFileName(path);
+    if (library.load())
+        return true;
+    qWarning("stirwell: the plugin %s did not load: %s", qPrintable(path), qPrintable(library.errorString()));
+    return false;
 }
 
 } // namespace stirwell

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QLibrary;
+
 namespace stirwell {
 
 // Where Stirwell's plugins (libstirwell-*.so) are looked for, in order:
@@ -13,5 +15,8 @@ namespace stirwell {
 // The plugin's path ("libNAME.so" in the first directory that has it);
 // empty when none has.
 [[nodiscard]] QString findStirwellPlugin(const QString &name);
+// Loads plugin `name` into `library` (a warning says why it did not load);
+// true when it is loaded.
+[[nodiscard]] bool loadStirwellPlugin(QLibrary &library, const QString &name);
 
 } // namespace stirwell

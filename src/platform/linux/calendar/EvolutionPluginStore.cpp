@@ -42,15 +42,8 @@ bool EvolutionPluginStore::load()
         return true;
     if (!evolutionOnSessionBus())
         return false;
-    const QString path = findStirwellPlugin(QLatin1String(kEvolutionPluginName));
-    if (path.isEmpty())
+    if (!loadStirwellPlugin(m_library, QLatin1String(kEvolutionPluginName)))
         return false;
-    m_library.setFileName(path);
-    if (!m_library.load()) {
-        qWarning("stirwell: the calendar plugin %s did not load: %s", qPrintable(path),
-                 qPrintable(m_library.errorString()));
-        return false;
-    }
     const auto create = reinterpret_cast<CreateEvolutionCalendarStore>(m_library.resolve(kEvolutionPluginEntry));
     if (create)
         m_store.reset(create(1));
