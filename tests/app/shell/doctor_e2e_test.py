@@ -94,19 +94,27 @@ class X11DoctorTest(unittest.TestCase, DoctorChecks):
         if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
             self.skipTest("no session bus (run inside scripts/with-test-env.sh)")
         self.spawn(["openbox"], stderr_path=f"{self.home}/openbox.log")
+        # The window manager first: a window mapped before it runs is adopted
+        # unfocused, and it cannot be activated until it does.
+        wm_ready = lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True, text=True).stdout
+        self.assertTrue(wait_until(wm_ready, 30), "openbox did not start; it said:\n"
+                        + tail(f"{self.home}/openbox.log"))
         # The system interpreter, which has python-dbusmock.
         self.spawn(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"])
-        # Stirwell's own first-launch window in front.
-        app = self.spawn([BINARY])
-        # Openbox now and then leaves a new window unfocused on a loaded
-        # machine; the test is about what the doctor reports of the window in
-        # front, so put it there when the window manager did not.
-        if not wait_until(lambda: self.active_window() not in ("", "0x0"), 10):
-            subprocess.run(["xdotool", "search", "--sync", "--name", "Welcome to Stirwell", "windowactivate", "--sync"],
+        # Stirwell's own first-launch window (shown by its UI process) in
+        # front. Openbox now and then leaves a new window unfocused on a
+        # loaded machine; the test is about what the doctor reports of the
+        # window in front, so put it there when the window manager did not.
+        self.spawn([BINARY])
+        deadline = time.monotonic() + 30
+        while self.active_window() in ("", "0x0") and time.monotonic() < deadline:
+            subprocess.run(["xdotool", "search", "--name", "Welcome to Stirwell", "windowactivate"],
                            env=self.env, capture_output=True, timeout=15)
-        self.assertTrue(wait_until(lambda: self.active_window() not in ("", "0x0"), 10),
-                        "the first-launch window never came to front; openbox said:\n"
-                        + tail(f"{self.home}/openbox.log"))
+            time.sleep(0.5)
+        self.assertNotIn(self.active_window(), ("", "0x0"),
+                         "the first-launch window never came to front; openbox said:\n"
+                         + tail(f"{self.home}/openbox.log"))
         window_class = subprocess.run(["xprop", "-id", self.active_window(), "WM_CLASS"], env=self.env,
                                       capture_output=True, text=True).stdout.split('"')[-2]
         notifications_up = lambda: subprocess.run(
