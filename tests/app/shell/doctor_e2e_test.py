@@ -93,13 +93,22 @@ class X11DoctorTest(unittest.TestCase, DoctorChecks):
     def test_report_on_x11_with_a_window_manager(self):
         if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
             self.skipTest("no session bus (run inside scripts/with-test-env.sh)")
-        self.spawn(["openbox"], stderr_path=f"{self.home}/openbox.log")
         # The window manager first: a window mapped before it runs is adopted
-        # unfocused, and it cannot be activated until it does.
+        # unfocused, and it cannot be activated until it does. On a loaded
+        # machine openbox has now and then not come up at all: it is started
+        # again then.
         wm_ready = lambda: "window id" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True, text=True).stdout
-        self.assertTrue(wait_until(wm_ready, 30), "openbox did not start; it said:\n"
-                        + tail(f"{self.home}/openbox.log"))
+        attempts = []
+        for attempt in range(3):
+            openbox = self.spawn(["openbox"], stderr_path=f"{self.home}/openbox.log")
+            if wait_until(wm_ready, 10):
+                break
+            attempts.append(f"attempt {attempt + 1}: exit status {openbox.poll()}, said: "
+                            + tail(f"{self.home}/openbox.log"))
+            openbox.kill()
+            openbox.wait(5)
+        self.assertTrue(wm_ready(), "openbox did not start:\n" + "\n".join(attempts))
         # The system interpreter, which has python-dbusmock.
         self.spawn(["/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"])
         # Stirwell's own first-launch window (shown by its UI process) in
