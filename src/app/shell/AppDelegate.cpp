@@ -3,17 +3,15 @@
 #include "services/engine/BreakScheduler.h"
 #include "services/meetings/MeetingDetector.h"
 #include "services/observability/ObservabilityService.h"
-#include "services/storage/PreferencesStore.h"
 
 #include <QCoreApplication>
 
 namespace stirwell {
 
-AppDelegate::AppDelegate(Runtime &runtime, SessionEventSource &sessionEvents, PreferencesStore &preferences,
-                         ObservabilityService &observability, QObject *parent)
+AppDelegate::AppDelegate(Runtime &runtime, SessionEventSource &sessionEvents, ObservabilityService &observability,
+                         QObject *parent)
     : QObject(parent)
     , m_sleepWakeObserver(runtime, sessionEvents)
-    , m_preferences(preferences)
     , m_observability(observability)
 {
 }

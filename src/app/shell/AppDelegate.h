@@ -10,7 +10,6 @@ namespace stirwell {
 class MeetingDetector;
 class NotificationService;
 class ObservabilityService;
-class PreferencesStore;
 class Runtime;
 class SessionEventSource;
 
@@ -20,8 +19,8 @@ class SessionEventSource;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    AppDelegate(Runtime &runtime, SessionEventSource &sessionEvents, PreferencesStore &preferences,
-                ObservabilityService &observability, QObject *parent = nullptr);
+    AppDelegate(Runtime &runtime, SessionEventSource &sessionEvents, ObservabilityService &observability,
+                QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // Launch: analytics, sleep/lock relays.
@@ -53,7 +52,6 @@ signals:
 
 private:
     SleepWakeObserver m_sleepWakeObserver;
-    PreferencesStore &m_preferences;
     ObservabilityService &m_observability;
     SessionWiring m_wiring;
 };

@@ -42,7 +42,7 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
     , m_observability(m_preferences, ObservabilityProviderConfiguration::fromBuild(), m_observabilityClient)
     , m_habits(runtime, m_preferences, m_options.dataDirectory, systemRandomSource())
     , m_sessionEvents(createLinuxSessionEventSource())
-    , m_appDelegate(runtime, *m_sessionEvents, m_preferences, m_observability)
+    , m_appDelegate(runtime, *m_sessionEvents, m_observability)
     , m_idleDetector(runtime, linuxIdleTimeProvider(runtime, m_diagnostics))
     , m_soundPlayer(createLinuxSoundPlayer(appId(), QStringLiteral("Stirwell")))
     , m_soundService(*m_soundPlayer, m_preferences, m_options.shareDirectory + QStringLiteral("/sounds"))
