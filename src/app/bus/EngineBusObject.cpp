@@ -62,9 +62,10 @@ EngineBusObject::EngineBusObject(BreakScheduler &scheduler, const Runtime &runti
     if (m_meetings) {
         connect(m_meetings, &MeetingDetector::confirmedInMeetingChanged, this, [this] { announce(false); });
         connect(m_meetings, &MeetingDetector::upcomingMeetingChanged, this, [this] { announce(false); });
+        connect(m_meetings, &MeetingDetector::currentStateChanged, this, [this] { announce(false); });
     }
     connect(&m_preferences, &PreferencesStore::changed, this, [this](const QString &key) {
-        if (key == DailyCommitment::kPreferenceKey || key == kSkipExplanationSeenKey)
+        if (key == DailyCommitment::kPreferenceKey || key == kSkipExplanationSeenKey || key == DailyCommitment::kLockUntilHourKey)
             announce(false);
     });
 }
@@ -149,6 +150,51 @@ void EngineBusObject::setOnboardingNeeded(bool needed)
     announce(false);
 }
 
+bool EngineBusObject::streakAtRisk() const { return m_scheduler.isStreakAtRisk(m_scheduler.currentMode()); }
+QString EngineBusObject::circadianPeriod() const { return rawValue(m_scheduler.getCircadianPeriod()); }
+
+int EngineBusObject::workdayEndHour() const { return DailyCommitment::lockUntilHourPreference(m_preferences); }
+
+int EngineBusObject::lockUntilHour() const
+{
+    if (const std::optional<DailyCommitment> commitment = DailyCommitment::loadToday(m_preferences, m_runtime))
+        return commitment->lockedUntilHour;
+    return workdayEndHour();
+}
+
+QString EngineBusObject::meetingSummary() const
+{
+    if (!m_meetings)
+        return {};
+    return m_meetings->currentState().detectionSummary().value_or(QString());
+}
+
+QString EngineBusObject::nextMeetingTitle() const
+{
+    if (!m_meetings || !m_meetings->upcomingMeeting())
+        return {};
+    return m_meetings->upcomingMeeting()->title.value_or(QString());
+}
+
+void EngineBusObject::togglePopover(int x, int y)
+{
+    if (!m_popoverShown) {
+        m_popoverAnchorX = x;
+        m_popoverAnchorY = y;
+    }
+    setPopoverShown(!m_popoverShown);
+}
+
+void EngineBusObject::setPopoverShown(bool shown)
+{
+    if (m_popoverShown == shown)
+        return;
+    m_popoverShown = shown;
+    announce(false);
+    if (m_hooks.popoverShownChanged)
+        m_hooks.popoverShownChanged(shown);
+}
+
 QVariantMap EngineBusObject::snapshot() const
 {
     // Everything but the two countdowns, which have rules of their own.
@@ -175,6 +221,15 @@ QVariantMap EngineBusObject::snapshot() const
         {QStringLiteral("OnboardingNeeded"), onboardingNeeded()},
         {QStringLiteral("SkipExplanationSeen"), skipExplanationSeen()},
         {QStringLiteral("TimeScale"), timeScale()},
+        {QStringLiteral("StreakAtRisk"), streakAtRisk()},
+        {QStringLiteral("CircadianPeriod"), circadianPeriod()},
+        {QStringLiteral("LockUntilHour"), lockUntilHour()},
+        {QStringLiteral("WorkdayEndHour"), workdayEndHour()},
+        {QStringLiteral("MeetingSummary"), meetingSummary()},
+        {QStringLiteral("NextMeetingTitle"), nextMeetingTitle()},
+        {QStringLiteral("PopoverShown"), popoverShown()},
+        {QStringLiteral("PopoverAnchorX"), popoverAnchorX()},
+        {QStringLiteral("PopoverAnchorY"), popoverAnchorY()},
     };
 }
 
@@ -392,6 +447,25 @@ void EngineBusObject::Activate()
     if (m_hooks.activate)
         m_hooks.activate();
 }
+
+void EngineBusObject::TogglePopover(int x, int y) { togglePopover(x, y); }
+void EngineBusObject::ClosePopover() { setPopoverShown(false); }
+
+void EngineBusObject::PopoverOpened()
+{
+    if (m_hooks.popoverOpened)
+        m_hooks.popoverOpened();
+}
+
+void EngineBusObject::PopoverActionTapped(const QString &actionId)
+{
+    if (actionId.isEmpty() || actionId.size() > 64)
+        return (void)refuse(QStringLiteral("not an action identifier"));
+    if (m_hooks.popoverActionTapped)
+        m_hooks.popoverActionTapped(actionId);
+}
+
+double EngineBusObject::Now() { return m_runtime.now(); }
 
 QString EngineBusObject::TypingChallenge()
 {

@@ -57,6 +57,15 @@ class EngineBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(bool OnboardingNeeded READ onboardingNeeded)
     Q_PROPERTY(bool SkipExplanationSeen READ skipExplanationSeen)
     Q_PROPERTY(double TimeScale READ timeScale)
+    Q_PROPERTY(bool StreakAtRisk READ streakAtRisk)
+    Q_PROPERTY(QString CircadianPeriod READ circadianPeriod)
+    Q_PROPERTY(int LockUntilHour READ lockUntilHour)
+    Q_PROPERTY(int WorkdayEndHour READ workdayEndHour)
+    Q_PROPERTY(QString MeetingSummary READ meetingSummary)
+    Q_PROPERTY(QString NextMeetingTitle READ nextMeetingTitle)
+    Q_PROPERTY(bool PopoverShown READ popoverShown)
+    Q_PROPERTY(int PopoverAnchorX READ popoverAnchorX)
+    Q_PROPERTY(int PopoverAnchorY READ popoverAnchorY)
 
 public:
     static inline const QString kServiceName = QStringLiteral("com.stirwell.app");
@@ -76,6 +85,12 @@ public:
         std::function<void()> activate;
         // The first-launch window finished with the chosen mode.
         std::function<void(CommitmentMode)> completeOnboarding;
+        // The popover's main page was shown (analytics, the wind-down note).
+        std::function<void()> popoverOpened;
+        // A control of the popover was used, by its action identifier.
+        std::function<void(const QString &)> popoverActionTapped;
+        // The popover was asked to show or to close: the UI process follows.
+        std::function<void(bool)> popoverShownChanged;
     };
 
     // Everything given must outlive this object; `meetings` may be null.
@@ -93,6 +108,10 @@ public:
     // Seconds of engine time per real second (1 but in demos and tests),
     // for listeners that extrapolate the countdowns.
     void setTimeScale(double scale) { m_timeScale = scale; }
+    // Opens the popover beside (x, y) on screen (the tray item's click; -1
+    // when unknown), or closes it when it is open.
+    void togglePopover(int x, int y);
+    void setPopoverShown(bool shown);
 
     [[nodiscard]] QString state() const;
     [[nodiscard]] double timeRemaining() const;
@@ -119,6 +138,20 @@ public:
     [[nodiscard]] bool onboardingNeeded() const { return m_onboardingNeeded; }
     [[nodiscard]] bool skipExplanationSeen() const;
     [[nodiscard]] double timeScale() const { return m_timeScale; }
+    [[nodiscard]] bool streakAtRisk() const;
+    [[nodiscard]] QString circadianPeriod() const;
+    // The hour until which today's commitment is locked: the commitment's
+    // own, else the stored "lockUntilHour" (0 meaning 18).
+    [[nodiscard]] int lockUntilHour() const;
+    // Where the workday ends: the stored "lockUntilHour", 0 meaning 18.
+    [[nodiscard]] int workdayEndHour() const;
+    // How the current meeting was recognised; empty without one.
+    [[nodiscard]] QString meetingSummary() const;
+    // The next calendar meeting's title; empty without one or without title.
+    [[nodiscard]] QString nextMeetingTitle() const;
+    [[nodiscard]] bool popoverShown() const { return m_popoverShown; }
+    [[nodiscard]] int popoverAnchorX() const { return m_popoverAnchorX; }
+    [[nodiscard]] int popoverAnchorY() const { return m_popoverAnchorY; }
 
 Q_SIGNALS:
     // Whatever Stirwell shows should come to the front (a second launch,
@@ -140,6 +173,15 @@ public Q_SLOTS:
     void MarkSkipExplanationSeen();
     void CompleteOnboarding(const QString &mode);
     void Activate();
+    // The popover: opened or closed as by a click on the tray item, closed
+    // by the popover itself (Escape, a click elsewhere), and what it reports.
+    void TogglePopover(int x, int y);
+    void ClosePopover();
+    void PopoverOpened();
+    void PopoverActionTapped(const QString &actionId);
+    // The engine's wall clock (seconds since the epoch), which runs faster
+    // than real time in demos and tests.
+    double Now();
 
 private:
     // Announces what changed since the last announcement. With
@@ -159,6 +201,9 @@ private:
     bool m_breakScreensShown = false;
     bool m_onboardingNeeded = false;
     double m_timeScale = 1;
+    bool m_popoverShown = false;
+    int m_popoverAnchorX = -1;
+    int m_popoverAnchorY = -1;
     std::optional<QDBusConnection> m_bus;
     QVariantMap m_announced;
     // The countdowns as last announced, when, and whether they ran then.

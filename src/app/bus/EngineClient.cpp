@@ -9,6 +9,7 @@
 #include <QDBusServiceWatcher>
 
 #include <algorithm>
+#include <cmath>
 
 namespace stirwell {
 
@@ -53,6 +54,9 @@ bool EngineClient::connectToEngine()
     if (!reply.isValid())
         return false;
     apply(reply.value());
+    const QDBusReply<double> clock = m_bus.call(methodCall(QStringLiteral("Now")), QDBus::Block, kCallTimeoutMilliseconds);
+    if (clock.isValid())
+        m_clockOffset = clock.value() - m_runtime.now();
     return true;
 }
 
@@ -67,6 +71,8 @@ void EngineClient::apply(const QVariantMap &values)
     const BreakState before = state();
     const bool screensBefore = breakScreensShown();
     const bool onboardingBefore = onboardingNeeded();
+    const bool popoverBefore = popoverShown();
+    const bool eyePanelBefore = eyeBreakPanelShown();
     const bool stateAnnounced = values.contains(QStringLiteral("State"));
     const double now = m_runtime.monotonic();
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
@@ -87,6 +93,10 @@ void EngineClient::apply(const QVariantMap &values)
         emit breakScreensShownChanged();
     if (onboardingNeeded() != onboardingBefore)
         emit onboardingNeededChanged();
+    if (popoverShown() != popoverBefore)
+        emit popoverShownChanged();
+    if (eyeBreakPanelShown() != eyePanelBefore)
+        emit eyeBreakPanelShownChanged();
 }
 
 double EngineClient::countdown(const QString &name, bool runs) const
@@ -172,6 +182,31 @@ bool EngineClient::skipExplanationSeen() const
     return m_values.value(QStringLiteral("SkipExplanationSeen")).toBool();
 }
 
+double EngineClient::engineNow() const { return m_runtime.now() + m_clockOffset; }
+
+bool EngineClient::popoverShown() const { return m_values.value(QStringLiteral("PopoverShown")).toBool(); }
+
+std::optional<QPoint> EngineClient::popoverAnchor() const
+{
+    const int x = m_values.value(QStringLiteral("PopoverAnchorX"), -1).toInt();
+    const int y = m_values.value(QStringLiteral("PopoverAnchorY"), -1).toInt();
+    if (x < 0 || y < 0)
+        return std::nullopt;
+    return QPoint(x, y);
+}
+
+bool EngineClient::eyeBreakPanelShown() const
+{
+    return m_values.value(QStringLiteral("EyeBreakPanelShown")).toBool();
+}
+
+bool EngineClient::eyeBreakNudging() const { return m_values.value(QStringLiteral("EyeBreakNudging")).toBool(); }
+
+double EngineClient::eyeBreakTimeRemaining() const
+{
+    return countdown(QStringLiteral("EyeBreakTimeRemaining"), eyeBreakNudging());
+}
+
 QDBusMessage EngineClient::methodCall(const QString &method, const QVariantList &arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(EngineBusObject::kServiceName, EngineBusObject::kObjectPath,
@@ -204,6 +239,23 @@ void EngineClient::startBreak() { callWithoutReply(QStringLiteral("StartBreak"))
 void EngineClient::snooze() { callWithoutReply(QStringLiteral("Snooze")); }
 void EngineClient::emergencyBypass() { callWithoutReply(QStringLiteral("EmergencyBypass")); }
 void EngineClient::quit() { callWithoutReply(QStringLiteral("Quit")); }
+void EngineClient::takeBreak() { callWithoutReply(QStringLiteral("TakeBreak")); }
+void EngineClient::endBreak() { callWithoutReply(QStringLiteral("EndBreak")); }
+void EngineClient::resume() { callWithoutReply(QStringLiteral("Resume")); }
+void EngineClient::closePopover() { callWithoutReply(QStringLiteral("ClosePopover")); }
+void EngineClient::popoverOpened() { callWithoutReply(QStringLiteral("PopoverOpened")); }
+void EngineClient::eyeBreakDone() { callWithoutReply(QStringLiteral("EyeBreakDone")); }
+void EngineClient::eyeBreakDismiss() { callWithoutReply(QStringLiteral("EyeBreakDismiss")); }
+
+void EngineClient::pauseUntil(double until)
+{
+    callWithoutReply(QStringLiteral("PauseUntil"), {static_cast<qlonglong>(std::llround(until))});
+}
+
+void EngineClient::popoverActionTapped(const QString &actionId)
+{
+    callWithoutReply(QStringLiteral("PopoverActionTapped"), {actionId});
+}
 
 void EngineClient::completeOnboarding(CommitmentMode mode)
 {

@@ -8,8 +8,11 @@
 #include <QDBusMessage>
 #include <QHash>
 #include <QObject>
+#include <QPoint>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <optional>
 
 namespace stirwell {
 
@@ -57,7 +60,28 @@ public:
     [[nodiscard]] bool breakScreensShown() const;
     [[nodiscard]] bool onboardingNeeded() const;
 
+    // The engine's wall clock, which may run faster than real time.
+    [[nodiscard]] double engineNow() const;
+    // A property as last announced (invalid when never).
+    [[nodiscard]] QVariant value(const QString &name) const { return m_values.value(name); }
+    [[nodiscard]] bool popoverShown() const;
+    // The point the popover opens beside; none when the engine does not know.
+    [[nodiscard]] std::optional<QPoint> popoverAnchor() const;
+    [[nodiscard]] bool eyeBreakPanelShown() const;
+    [[nodiscard]] bool eyeBreakNudging() const;
+    // The eye-break reminder's seconds left, run on since announced.
+    [[nodiscard]] double eyeBreakTimeRemaining() const;
+
     void emergencyBypass();
+    void takeBreak();
+    void endBreak();
+    void resume();
+    void pauseUntil(double until);
+    void closePopover();
+    void popoverOpened();
+    void popoverActionTapped(const QString &actionId);
+    void eyeBreakDone();
+    void eyeBreakDismiss();
     // Asks to quit; the engine's quit guard may refuse (and bring the
     // screens forward).
     void quit();
@@ -67,6 +91,8 @@ signals:
     void stateChanged();
     void breakScreensShownChanged();
     void onboardingNeededChanged();
+    void popoverShownChanged();
+    void eyeBreakPanelShownChanged();
     // The engine asks for whatever is shown to come to the front.
     void bringForwardRequested();
     // The engine's bus name went away: it quit or died.
@@ -88,6 +114,8 @@ private:
     QVariantMap m_values;
     // When each countdown was last announced, on the runtime's clock.
     QHash<QString, double> m_announcedAt;
+    // The engine's wall clock minus this runtime's, read once at connect.
+    double m_clockOffset = 0;
     Job m_tick;
 };
 

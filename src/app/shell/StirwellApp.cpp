@@ -60,7 +60,14 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
     , m_engineBus(m_scheduler, runtime, m_preferences, &m_meetingDetector,
                   {.requestQuit = [this] { return m_appDelegate.requestUserQuit(); },
                    .activate = [this] { m_appDelegate.bringForward(); },
-                   .completeOnboarding = [this](CommitmentMode mode) { completeOnboarding(mode); }})
+                   .completeOnboarding = [this](CommitmentMode mode) { completeOnboarding(mode); },
+                   .popoverOpened = [this] { popoverOpened(); },
+                   .popoverActionTapped =
+                       [this](const QString &id) {
+                           m_observability.track(AnalyticsEvent::popoverActionTapped,
+                                                 {{AnalyticsProperty::actionId, id}});
+                       },
+                   .popoverShownChanged = [this](bool) { updateUiWanted(); }})
     , m_ui(m_options.uiProgram, m_options.uiArguments, QDBusConnection::sessionBus())
     , m_breakScreens(m_scheduler,
                      {.presenting = [this] { return m_meetingDetector.currentState().suppressOverlays(); },
@@ -134,6 +141,7 @@ void StirwellApp::launch()
                 m_options.moments->print(QStringLiteral("label %1 \"%2\"").arg(icon, text));
             });
     }
+    connect(m_tray.get(), &TrayController::activated, this, &StirwellApp::trayActivated);
     m_tray->start();
     // Others see and drive the engine through the session bus (the name
     // itself was claimed at start, as the single-instance guard).
@@ -204,13 +212,33 @@ void StirwellApp::completeOnboarding(CommitmentMode mode)
 
 void StirwellApp::setBreakScreensShown(bool shown)
 {
+    // Break screens cover the popover: it closes for them.
+    if (shown)
+        m_engineBus.setPopoverShown(false);
     m_engineBus.setBreakScreensShown(shown);
     updateUiWanted();
 }
 
 void StirwellApp::updateUiWanted()
 {
-    m_ui.setWanted(m_engineBus.breakScreensShown() || m_engineBus.onboardingNeeded());
+    m_ui.setWanted(m_engineBus.breakScreensShown() || m_engineBus.onboardingNeeded() || m_engineBus.popoverShown());
+}
+
+void StirwellApp::trayActivated(int x, int y)
+{
+    // The first-launch window and the break screens come before the popover.
+    if (m_engineBus.onboardingNeeded() || m_engineBus.breakScreensShown()) {
+        m_appDelegate.bringForward();
+        return;
+    }
+    m_engineBus.togglePopover(x, y);
+}
+
+void StirwellApp::popoverOpened()
+{
+    m_observability.track(AnalyticsEvent::popoverOpened);
+    if (m_scheduler.shouldShowWindDown())
+        m_notificationService.sendWindDownNudgeIfNeeded();
 }
 
 void StirwellApp::prestartUiIfBreakIsNear()

@@ -90,6 +90,9 @@ private:
     // The UI process runs while a screen is wanted, and starts a minute
     // before a break screen is likely.
     void updateUiWanted();
+    // A click on the tray item: the popover opens or closes.
+    void trayActivated(int x, int y);
+    void popoverOpened();
     void prestartUiIfBreakIsNear();
 
     Runtime &m_runtime;

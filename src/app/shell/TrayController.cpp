@@ -72,7 +72,13 @@ void TrayController::start()
         m_menuExporter->addItem(QStringLiteral("Quit Stirwell"), [this] { m_delegate.requestUserQuit(); });
         m_item = std::make_unique<StatusNotifierItem>(QStringLiteral("com.stirwell.app"), kTitle);
         connect(m_item.get(), &StatusNotifierItem::registered, this, &TrayController::itemRegistered);
-        connect(m_item.get(), &StatusNotifierItem::activated, &m_delegate, &AppDelegate::bringForward);
+        connect(m_item.get(), &StatusNotifierItem::activated, this, [this](int x, int y) {
+            // (0, 0) is what hosts pass that do not know where the item is.
+            if (x == 0 && y == 0)
+                emit activated(-1, -1);
+            else
+                emit activated(x, y);
+        });
         // The item's values are in place before any host can read them.
         update();
         if (!m_menuExporter->exportOn(bus, kMenuPath) || !m_item->exportOn(bus, QDBusObjectPath(kMenuPath))) {
@@ -104,7 +110,7 @@ void TrayController::createXEmbedTray()
 {
     if (m_xembedTray)
         return;
-    m_xembedTray = WidgetsPlugin::createXEmbedTray({.activate = [this] { m_delegate.bringForward(); },
+    m_xembedTray = WidgetsPlugin::createXEmbedTray({.activate = [this](int x, int y) { emit activated(x, y); },
                                                     .takeBreak = [this] { m_scheduler.startBreakTimer(); },
                                                     .quit = [this] { m_delegate.requestUserQuit(); }});
     if (!m_xembedTray)

@@ -50,6 +50,8 @@ signals:
     void labelChanged(const QString &icon, const QString &text);
     // The tray item has just been shown (once).
     void trayShown();
+    // A primary click on the item, beside (x, y) on screen (-1 unknown).
+    void activated(int x, int y);
 
 private:
     void createXEmbedTray();

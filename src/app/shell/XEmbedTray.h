@@ -14,7 +14,8 @@ namespace stirwell {
 class XEmbedTray {
 public:
     struct Actions {
-        std::function<void()> activate;
+        // A click on the icon, with the point to open beside (-1 unknown).
+        std::function<void(int x, int y)> activate;
         std::function<void()> takeBreak;
         std::function<void()> quit;
     };

@@ -132,7 +132,7 @@ StatusNotifierToolTip StatusNotifierItem::toolTip() const
     return {QString(), {}, m_toolTipTitle, m_toolTipDescription};
 }
 
-void StatusNotifierItem::Activate(int, int) { emit activated(); }
+void StatusNotifierItem::Activate(int x, int y) { emit activated(x, y); }
 
 // A middle click has no action of its own.
 void StatusNotifierItem::SecondaryActivate(int, int) {}

@@ -93,8 +93,9 @@ Q_SIGNALS:
     Q_SCRIPTABLE void NewStatus(const QString &status);
     Q_SCRIPTABLE void XAyatanaNewLabel(const QString &label, const QString &guide);
 
-    // A host clicked the item (primary button).
-    void activated();
+    // A host clicked the item (primary button) at (x, y) on screen; hosts
+    // that do not know pass 0, 0.
+    void activated(int x, int y);
     // A watcher accepted the item (again, after a restart of the host).
     void registered();
 

@@ -26,8 +26,14 @@ QtXEmbedTray::QtXEmbedTray(Actions actions)
     m_icon = std::make_unique<QSystemTrayIcon>();
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && m_actions.activate)
-            m_actions.activate();
+        if (reason != QSystemTrayIcon::Trigger || !m_actions.activate)
+            return;
+        // The icon's bottom centre: the popover opens below it.
+        const QRect icon = m_icon->geometry();
+        if (icon.isValid())
+            m_actions.activate(icon.center().x(), icon.bottom());
+        else
+            m_actions.activate(-1, -1);
     });
 }
 
