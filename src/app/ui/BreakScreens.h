@@ -26,6 +26,8 @@ public:
     ~BreakScreens() override;
 
     // False when the break screen's QML did not load.
+    // The QML engine every screen of the process is made in.
+    [[nodiscard]] QQmlEngine &qmlEngine() { return *m_engine; }
     [[nodiscard]] bool isReady() const;
 
     // One panel per screen, the first screen's with the keyboard; panels

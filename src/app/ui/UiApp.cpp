@@ -3,6 +3,7 @@
 #include "app/core/MomentLog.h"
 #include "app/ui/OnboardingWindow.h"
 #include "runtime/Runtime.h"
+#include "services/habits/DailyCommitment.h"
 #include "services/habits/ExerciseDatabase.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTextStream>
 
@@ -30,6 +32,9 @@ UiApp::UiApp(Runtime &runtime, const QDBusConnection &bus, UiOptions options, QO
     , m_bus(bus)
     , m_options(std::move(options))
     , m_engine(bus, runtime)
+    , m_menuBarEngine(m_engine)
+    , m_menuBar(m_menuBarPreferences, MenuBarDisplayStyle::adaptive)
+    , m_popoverVM(m_menuBarEngine, m_menuBar, runtime.calendar())
 {
     auto context = std::make_unique<OverlayPanelContext>(OverlayPanelContext{
         runtime, m_engine, ExerciseDatabase::load(ExerciseDatabase::kBundledPath), m_options.animationDirectory,
@@ -38,6 +43,8 @@ UiApp::UiApp(Runtime &runtime, const QDBusConnection &bus, UiOptions options, QO
     connect(m_breakScreens.get(), &BreakScreens::allClosed, this, &UiApp::scheduleExitCheck);
     connect(&m_engine, &EngineClient::breakScreensShownChanged, this, &UiApp::followBreakScreens);
     connect(&m_engine, &EngineClient::onboardingNeededChanged, this, &UiApp::followOnboarding);
+    connect(&m_engine, &EngineClient::popoverShownChanged, this, &UiApp::followPopover);
+    connect(&m_engine, &EngineClient::eyeBreakPanelShownChanged, this, &UiApp::followEyeBreakPanel);
     connect(&m_engine, &EngineClient::bringForwardRequested, this, &UiApp::bringForward);
     connect(&m_engine, &EngineClient::engineVanished, this, &UiApp::engineVanished);
     if (!m_options.captureDirectory.isEmpty())
@@ -48,6 +55,9 @@ UiApp::UiApp(Runtime &runtime, const QDBusConnection &bus, UiOptions options, QO
 UiApp::~UiApp()
 {
     delete m_onboarding.data();
+    // Their windows were made in the break screens' QML engine.
+    m_popover.reset();
+    m_eyeBreakPanel.reset();
     m_breakScreens.reset();
 }
 
@@ -57,6 +67,8 @@ bool UiApp::start()
         return false;
     followOnboarding();
     followBreakScreens();
+    followPopover();
+    followEyeBreakPanel();
     if (QDBusConnectionInterface *bus = m_bus.interface())
         (void)bus->registerService(kServiceName, QDBusConnectionInterface::DontQueueService,
                                    QDBusConnectionInterface::DontAllowReplacement);
@@ -98,6 +110,90 @@ void UiApp::followOnboarding()
     window->activateWindow();
 }
 
+std::unique_ptr<SmallWindow> UiApp::makeWindow(SmallWindow::Kind kind, const QString &file, const QString &name)
+{
+    QQmlComponent component(&m_breakScreens->qmlEngine(), QUrl(QStringLiteral("qrc:/stirwell/menubar/") + file),
+                            QQmlComponent::PreferSynchronous);
+    auto window = std::make_unique<SmallWindow>(kind, component, &m_popoverVM, m_options.moments, name);
+    if (!window->isValid())
+        return nullptr;
+    if (!m_options.captureDirectory.isEmpty())
+        connect(window->window(), &QWindow::visibleChanged, this, [this, raw = window.get(), name](bool visible) {
+            if (visible)
+                captureSmallWindow(raw, name);
+        });
+    return window;
+}
+
+void UiApp::followPopover()
+{
+    if (!m_engine.popoverShown()) {
+        if (m_popover)
+            m_popover->hide();
+        scheduleExitCheck();
+        return;
+    }
+    m_exitCheck.cancel();
+    m_menuBarPreferences.setInt(DailyCommitment::kLockUntilHourKey,
+                                m_engine.value(QStringLiteral("WorkdayEndHour")).toInt());
+    if (!m_popover) {
+        m_popover = makeWindow(SmallWindow::Kind::popover, QStringLiteral("Popover.qml"), QStringLiteral("popover"));
+        if (!m_popover) {
+            m_engine.closePopover();
+            return;
+        }
+        // Escape, a click elsewhere: the engine is told, and its answer
+        // hides the window.
+        connect(m_popover.get(), &SmallWindow::closedByUser, this, [this] {
+            if (m_popover)
+                m_popover->hide();
+            m_engine.closePopover();
+        });
+    }
+    m_popover->show(m_engine.popoverAnchor());
+}
+
+void UiApp::followEyeBreakPanel()
+{
+    if (!m_engine.eyeBreakPanelShown()) {
+        if (m_eyeBreakPanel)
+            m_eyeBreakPanel->hide();
+        scheduleExitCheck();
+        return;
+    }
+    m_exitCheck.cancel();
+    if (!m_eyeBreakPanel) {
+        m_eyeBreakPanel = makeWindow(SmallWindow::Kind::floatingReminder, QStringLiteral("EyeBreakPanel.qml"),
+                                     QStringLiteral("eye-break reminder"));
+        if (!m_eyeBreakPanel)
+            return;
+    }
+    m_popoverVM.tick();
+    m_eyeBreakPanel->show();
+}
+
+void UiApp::captureSmallWindow(SmallWindow *window, const QString &name)
+{
+    QQuickWindow *quick = window->window();
+    if (!quick)
+        return;
+    QDir().mkpath(m_options.captureDirectory);
+    const QString path = QDir(m_options.captureDirectory)
+                             .filePath(QStringLiteral("%1-%2.png")
+                                           .arg(++m_captureCount, 2, 10, QLatin1Char('0'))
+                                           .arg(QString(name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    // After a few frames: the page has its texts and the fade is done.
+    m_smallWindowCapture = m_runtime.after(0.5 * m_engine.timeScale(), [this, window, path] {
+        if (window != m_popover.get() && window != m_eyeBreakPanel.get())
+            return;
+        if (!window->isShown())
+            return;
+        const QImage image = window->capture();
+        if (!image.isNull() && image.save(path))
+            QTextStream(stdout) << "screenshot " << path << Qt::endl;
+    });
+}
+
 void UiApp::bringForward()
 {
     m_breakScreens->bringForward();
@@ -118,7 +214,9 @@ void UiApp::engineVanished()
 bool UiApp::showsAnything() const
 {
     return m_breakScreens->hasWindows() || m_breakScreens->isShown() || m_onboarding
-        || m_engine.breakScreensShown() || m_engine.onboardingNeeded();
+        || m_engine.breakScreensShown() || m_engine.onboardingNeeded() || m_engine.popoverShown()
+        || m_engine.eyeBreakPanelShown() || (m_popover && m_popover->isShown())
+        || (m_eyeBreakPanel && m_eyeBreakPanel->isShown());
 }
 
 bool UiApp::screenIsImminent() const

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "app/bus/BusMenuBarEngine.h"
 #include "app/bus/EngineClient.h"
 #include "app/ui/BreakScreens.h"
+#include "app/ui/SmallWindow.h"
+#include "features/menubar/MenuBarContentVM.h"
+#include "features/menubar/MenuBarVM.h"
+#include "services/storage/PreferencesStore.h"
 #include "runtime/Job.h"
 
 #include <QDBusConnection>
@@ -51,6 +56,9 @@ public:
 
     [[nodiscard]] EngineClient &engine() { return m_engine; }
     [[nodiscard]] BreakScreens &breakScreens() { return *m_breakScreens; }
+    // Null until first shown.
+    [[nodiscard]] SmallWindow *popover() const { return m_popover.get(); }
+    [[nodiscard]] SmallWindow *eyeBreakPanel() const { return m_eyeBreakPanel.get(); }
 
 protected:
     // Ctrl+Alt+Q (the emergency bypass) and Ctrl+Q (quit, through the
@@ -60,6 +68,11 @@ protected:
 private:
     void followBreakScreens();
     void followOnboarding();
+    void followPopover();
+    void followEyeBreakPanel();
+    [[nodiscard]] std::unique_ptr<SmallWindow> makeWindow(SmallWindow::Kind kind, const QString &file,
+                                                          const QString &name);
+    void captureSmallWindow(SmallWindow *window, const QString &name);
     void bringForward();
     void engineVanished();
     // Exits once nothing has been shown for a while and nothing is about to.
@@ -74,8 +87,18 @@ private:
     UiOptions m_options;
     EngineClient m_engine;
     std::unique_ptr<BreakScreens> m_breakScreens;
+    // The popover and the eye-break reminder share one view model, over the
+    // engine as the bus shows it; what the view model would read from the
+    // preferences (the workday's end) comes from the engine too.
+    PreferencesStore m_menuBarPreferences;
+    BusMenuBarEngine m_menuBarEngine;
+    MenuBarVM m_menuBar;
+    MenuBarContentVM m_popoverVM;
+    std::unique_ptr<SmallWindow> m_popover;
+    std::unique_ptr<SmallWindow> m_eyeBreakPanel;
     QPointer<OnboardingWindow> m_onboarding;
     Job m_exitCheck;
+    Job m_smallWindowCapture;
     int m_captureCount = 0;
 };
 
