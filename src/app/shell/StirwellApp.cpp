@@ -136,6 +136,8 @@ void StirwellApp::launch()
     if (m_options.moments) {
         connect(m_tray.get(), &TrayController::trayShown, this,
                 [this] { m_options.moments->print(QStringLiteral("tray ready")); });
+        connect(m_tray.get(), &TrayController::activated, this,
+                [this] { m_options.moments->print(QStringLiteral("tray clicked")); });
         if (m_options.printStates)
             connect(m_tray.get(), &TrayController::labelChanged, this, [this](const QString &icon, const QString &text) {
                 m_options.moments->print(QStringLiteral("label %1 \"%2\"").arg(icon, text));

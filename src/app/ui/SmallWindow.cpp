@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QScreen>
 #include <QTextStream>
@@ -78,6 +79,8 @@ SmallWindow::SmallWindow(Kind kind, QQmlComponent &component, QObject *vm, const
     if (m_window->metaObject()->indexOfSignal("closeRequested()") >= 0)
         connect(m_window, SIGNAL(closeRequested()), this, SIGNAL(closedByUser()));
     connect(m_window, &QWindow::visibleChanged, this, &SmallWindow::visibilityChanged);
+    if (kind == Kind::popover && onX11())
+        m_window->installEventFilter(this);
     connect(m_window, &QWindow::activeChanged, this, [this] {
         if (!m_window || m_kind != Kind::popover || onX11())
             return;
@@ -150,8 +153,42 @@ void SmallWindow::hide()
     window->hide();
 }
 
+bool SmallWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return false;
+    QQuickWindow *window = m_window.data();
+    switch (event->type()) {
+    case QEvent::Expose:
+        // A grab succeeds only once the window is viewable. Qt Quick windows
+        // are not grabbed for as popups are in widgets: it is done here.
+        if (window->isExposed() && window->isVisible() && !m_grabbed) {
+            m_grabbed = true;
+            (void)window->setKeyboardGrabEnabled(true);
+            (void)window->setMouseGrabEnabled(true);
+        }
+        break;
+    case QEvent::MouseButtonPress: {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (!QRectF(QPointF(0, 0), QSizeF(window->size())).contains(press->position())) {
+            emit closedByUser();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
 void SmallWindow::visibilityChanged(bool visible)
 {
+    if (!visible && m_grabbed && m_window) {
+        m_grabbed = false;
+        (void)m_window->setKeyboardGrabEnabled(false);
+        (void)m_window->setMouseGrabEnabled(false);
+    }
     // Qt hides an X11 popup itself when a click lands outside it.
     if (!visible && !m_hiding && m_kind == Kind::popover)
         emit closedByUser();

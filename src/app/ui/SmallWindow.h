@@ -47,6 +47,11 @@ public:
     void hide();
     [[nodiscard]] QImage capture();
 
+protected:
+    // The popover on X11: the keyboard and pointer are taken once the window
+    // is on screen, and a press outside it closes it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The person closed it: Escape, a click elsewhere, or the keyboard went
     // to another window (Wayland).
@@ -63,6 +68,7 @@ private:
     bool m_hiding = false;
     bool m_wasActive = false;
     bool m_firstFrameStamped = false;
+    bool m_grabbed = false;
 };
 
 } // namespace stirwell

@@ -114,6 +114,10 @@ std::unique_ptr<SmallWindow> UiApp::makeWindow(SmallWindow::Kind kind, const QSt
 {
     QQmlComponent component(&m_breakScreens->qmlEngine(), QUrl(QStringLiteral("qrc:/stirwell/menubar/") + file),
                             QQmlComponent::PreferSynchronous);
+    if (!component.isReady()) {
+        QTextStream(stderr) << "stirwell-ui: the " << name << " did not load: " << component.errorString() << '\n';
+        return nullptr;
+    }
     auto window = std::make_unique<SmallWindow>(kind, component, &m_popoverVM, m_options.moments, name);
     if (!window->isValid())
         return nullptr;

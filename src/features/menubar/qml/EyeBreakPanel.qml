@@ -71,7 +71,6 @@ Window {
                 text: vm.eyeBreakSecondsText
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
-                font.features: { "tnum": 1 }
                 color: window.blue
             }
             Rectangle {

@@ -46,7 +46,6 @@ Rectangle {
                 text: row.vm.eyeBreakSecondsText
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
-                font.features: { "tnum": 1 }
                 color: row.blue
             }
         }

@@ -27,7 +27,13 @@ Window {
     maximumHeight: height
     flags: Qt.FramelessWindowHint
 
-    onVisibleChanged: if (visible) { vm.opened(); content.forceActiveFocus() }
+    onVisibleChanged: {
+        menuOpen = false
+        if (visible) {
+            vm.opened()
+            content.forceActiveFocus()
+        }
+    }
 
     // The hero's countdown and the eye-break row move on every second while
     // the popover shows; nothing runs while it is hidden.
@@ -170,7 +176,6 @@ Window {
                         text: vm.heroValue
                         font.pixelSize: 30
                         font.weight: Font.DemiBold
-                        font.features: { "tnum": 1 }
                         color: window.primaryText
                     }
                     Text {
@@ -344,7 +349,6 @@ Window {
     property bool menuOpen: false
     property int openSubmenu: -1
     onMenuOpenChanged: openSubmenu = -1
-    onVisibleChanged: if (!visible) menuOpen = false
 
     MouseArea {
         anchors.fill: parent
