@@ -57,25 +57,28 @@ SmallWindow::SmallWindow(Kind kind, QQmlComponent &component, QObject *vm, const
     , m_name(name)
 {
     QObject *created = component.createWithInitialProperties({{QStringLiteral("vm"), QVariant::fromValue(vm)}});
-    m_window = qobject_cast<QQuickWindow *>(created);
-    if (!m_window) {
+    auto *window = qobject_cast<QQuickWindow *>(created);
+    m_window = window;
+    if (!window) {
         QTextStream(stderr) << "stirwell-ui: the " << name << " did not load: " << component.errorString() << '\n';
         delete created;
         return;
     }
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
     if (kind == Kind::popover) {
-        // An X11 popup is placed where asked, above everything, and closed by
-        // Qt when a click lands outside it.
+        // An X11 popup is placed where asked and stays above everything; it
+        // takes the keyboard and pointer once shown (see eventFilter).
         flags |= onX11() ? Qt::Popup : Qt::Tool;
     } else {
         flags |= Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
     }
-    m_window->setFlags(flags);
-    // A fixed size: compositors that tile float such a window instead.
-    const QSize size(static_cast<int>(m_window->width()), static_cast<int>(m_window->height()));
-    m_window->setMinimumSize(size);
-    m_window->setMaximumSize(size);
+    window->setFlags(flags);
+    // A fixed size (compositors that tile float such a window): the
+    // reminder's own; the popover keeps its limits to its content itself.
+    if (kind == Kind::floatingReminder) {
+        window->setMinimumSize(window->size());
+        window->setMaximumSize(window->size());
+    }
     if (m_window->metaObject()->indexOfSignal("closeRequested()") >= 0)
         connect(m_window, SIGNAL(closeRequested()), this, SIGNAL(closedByUser()));
     connect(m_window, &QWindow::visibleChanged, this, &SmallWindow::visibilityChanged);
@@ -96,21 +99,24 @@ SmallWindow::~SmallWindow() { delete m_window.data(); }
 
 void SmallWindow::place(std::optional<QPoint> anchor)
 {
-    const QSize size = m_window->minimumSize();
+    QQuickWindow *window = m_window.data();
+    if (!window)
+        return;
+    const QSize size = window->size();
     if (m_kind == Kind::floatingReminder) {
         QScreen *screen = QGuiApplication::primaryScreen();
         if (!screen)
             return;
-        m_window->setScreen(screen);
-        m_window->setPosition(floatingPanelPosition(screen->availableGeometry(), size));
+        window->setScreen(screen);
+        window->setPosition(floatingPanelPosition(screen->availableGeometry(), size));
         return;
     }
     QScreen *screen = screenAt(anchor ? *anchor : QCursor::pos());
     if (!screen)
         return;
-    m_window->setScreen(screen);
+    window->setScreen(screen);
     const QPoint position = popoverPosition(screen->availableGeometry(), size, anchor ? &*anchor : nullptr);
-    m_window->setPosition(position);
+    window->setPosition(position);
 }
 
 void SmallWindow::show(std::optional<QPoint> anchor)

@@ -5,7 +5,8 @@ import QtQuick.Controls.Basic
 // seconds left, progress, "Done" and dismiss.
 Rectangle {
     id: row
-    required property var vm
+    // Set by the popover; null while it is being made.
+    property var vm: null
     readonly property color blue: "#0a84ff"
     implicitHeight: column.implicitHeight + 24
     radius: 8
@@ -33,7 +34,7 @@ Rectangle {
                 Text { text: "Rest your eyes"; font.pixelSize: 13; font.weight: Font.DemiBold; color: "#1c1c1e" }
                 Text {
                     width: parent.width
-                    text: row.vm.eyeBreakInstruction
+                    text: row.vm ? row.vm.eyeBreakInstruction : ""
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -43,7 +44,7 @@ Rectangle {
             }
             Text {
                 id: seconds
-                text: row.vm.eyeBreakSecondsText
+                text: row.vm ? row.vm.eyeBreakSecondsText : ""
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
                 color: row.blue
@@ -55,7 +56,7 @@ Rectangle {
             radius: 3
             color: Qt.rgba(0, 0, 0, 0.08)
             Rectangle {
-                width: parent.width * Math.max(0, Math.min(1, row.vm.eyeBreakProgress))
+                width: parent.width * Math.max(0, Math.min(1, row.vm ? row.vm.eyeBreakProgress : 0))
                 height: parent.height
                 radius: 3
                 gradient: Gradient {

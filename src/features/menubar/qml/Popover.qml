@@ -20,11 +20,25 @@ Window {
     title: "Stirwell"
     color: "#f7f7f9"
     width: 320
-    height: Math.ceil(Math.max(content.implicitHeight + 32, menuOpen ? overflow.height + 20 : 0))
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    minimumWidth: 320
+    maximumWidth: 320
+    // A fixed size that follows the content (a compositor that tiles floats
+    // a window of fixed size). The limits move before the height, in the
+    // order that lets the height through.
+    readonly property int wantedHeight: Math.ceil(Math.max(content.implicitHeight + 32,
+                                                            menuOpen ? overflow.height + 20 : 0))
+    function fitHeight() {
+        if (wantedHeight < minimumHeight) {
+            minimumHeight = wantedHeight
+            maximumHeight = wantedHeight
+        } else {
+            maximumHeight = wantedHeight
+            minimumHeight = wantedHeight
+        }
+        height = wantedHeight
+    }
+    onWantedHeightChanged: fitHeight()
+    Component.onCompleted: fitHeight()
     flags: Qt.FramelessWindowHint
 
     onVisibleChanged: {
@@ -151,7 +165,7 @@ Window {
             EyeBreakRow {
                 width: parent.width
                 vm: window.vm
-                visible: vm.eyeBreakNudging
+                visible: window.vm.eyeBreakNudging
             }
 
             // Hero: what comes next and when.
@@ -182,6 +196,8 @@ Window {
                         visible: vm.pausedSubtitle !== ""
                         text: vm.pausedSubtitle
                         width: Math.max(0, hero.width - heroValue.width - 8)
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
                         font.pixelSize: 12
                         color: window.secondaryText
@@ -360,7 +376,7 @@ Window {
         id: overflow
         objectName: "overflowMenu"
         visible: window.menuOpen
-        width: 236
+        width: 292
         height: menuColumn.implicitHeight + 10
         x: window.width - width - 10
         y: Math.max(8, window.height - height - 10)
