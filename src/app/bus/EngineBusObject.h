@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -15,6 +16,7 @@ namespace stirwell {
 
 class BreakScheduler;
 class MeetingDetector;
+class MicroBreakVM;
 class PreferencesStore;
 class Runtime;
 
@@ -57,6 +59,12 @@ class EngineBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(bool OnboardingNeeded READ onboardingNeeded)
     Q_PROPERTY(bool SkipExplanationSeen READ skipExplanationSeen)
     Q_PROPERTY(double TimeScale READ timeScale)
+    Q_PROPERTY(bool EyeBreakNudging READ eyeBreakNudging)
+    Q_PROPERTY(double EyeBreakTimeRemaining READ eyeBreakTimeRemaining)
+    Q_PROPERTY(QString EyeBreakInstruction READ eyeBreakInstruction)
+    Q_PROPERTY(bool EyeBreaksEnabled READ eyeBreaksEnabled)
+    Q_PROPERTY(bool EyeBreakPanelShown READ eyeBreakPanelShown)
+    Q_PROPERTY(int EyeBreaksCompleted READ eyeBreaksCompleted)
 
 public:
     static inline const QString kServiceName = QStringLiteral("com.stirwell.app");
@@ -90,6 +98,12 @@ public:
     // UI process follows), and whether the first-launch window is.
     void setBreakScreensShown(bool shown);
     void setOnboardingNeeded(bool needed);
+    // The eye-break cadence shown and driven on the bus (held weakly; none:
+    // no eye break ever runs).
+    void setMicroBreaks(MicroBreakVM *microBreaks);
+    // Whether the floating eye-break reminder is wanted now (the engine's
+    // decision, which the UI process follows).
+    void setEyeBreakPanelShown(bool shown);
     // Seconds of engine time per real second (1 but in demos and tests),
     // for listeners that extrapolate the countdowns.
     void setTimeScale(double scale) { m_timeScale = scale; }
@@ -119,6 +133,12 @@ public:
     [[nodiscard]] bool onboardingNeeded() const { return m_onboardingNeeded; }
     [[nodiscard]] bool skipExplanationSeen() const;
     [[nodiscard]] double timeScale() const { return m_timeScale; }
+    [[nodiscard]] bool eyeBreakNudging() const;
+    [[nodiscard]] double eyeBreakTimeRemaining() const;
+    [[nodiscard]] QString eyeBreakInstruction() const;
+    [[nodiscard]] bool eyeBreaksEnabled() const;
+    [[nodiscard]] bool eyeBreakPanelShown() const { return m_eyeBreakPanelShown; }
+    [[nodiscard]] int eyeBreaksCompleted() const;
 
 Q_SIGNALS:
     // Whatever Stirwell shows should come to the front (a second launch,
@@ -140,6 +160,9 @@ public Q_SLOTS:
     void MarkSkipExplanationSeen();
     void CompleteOnboarding(const QString &mode);
     void Activate();
+    // The running eye break is done (the Done button) or dismissed.
+    void EyeBreakDone();
+    void EyeBreakDismiss();
 
 private:
     // Announces what changed since the last announcement. With
@@ -158,6 +181,8 @@ private:
     Hooks m_hooks;
     bool m_breakScreensShown = false;
     bool m_onboardingNeeded = false;
+    QPointer<MicroBreakVM> m_microBreaks;
+    bool m_eyeBreakPanelShown = false;
     double m_timeScale = 1;
     std::optional<QDBusConnection> m_bus;
     QVariantMap m_announced;
