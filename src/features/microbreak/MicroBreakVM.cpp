@@ -101,6 +101,7 @@ void MicroBreakVM::acknowledge(const QString &source)
                           microBreakProperties({{AnalyticsProperty::source, source}}));
     logTimerDiagnostic(QStringLiteral("micro_break.completed"), {{QStringLiteral("source"), source}});
     scheduleNext();
+    emit acknowledged(source);
 }
 
 void MicroBreakVM::dismiss()
@@ -110,6 +111,7 @@ void MicroBreakVM::dismiss()
     m_observability.track(AnalyticsEvent::microBreakDismissed, microBreakProperties());
     logTimerDiagnostic(QStringLiteral("micro_break.dismissed"));
     scheduleNext();
+    emit dismissed();
 }
 
 void MicroBreakVM::pause()

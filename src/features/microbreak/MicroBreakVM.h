@@ -108,6 +108,10 @@ signals:
     void microBreaksCompletedChanged();
     void configurationChanged();
     void currentExerciseChanged();
+    // A nudge ended as done ("manual" or "timer") or as dismissed, after it
+    // was reported. A nudge that a pause or switching off ends is neither.
+    void acknowledged(const QString &source);
+    void dismissed();
 
 private:
     void scheduleNext();
