@@ -89,6 +89,8 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
     connect(&m_ui, &UiProcess::unavailable, this, [this] {
         if (m_engineBus.breakScreensShown())
             m_notificationService.sendBreakReminder(m_scheduler.currentBreakType());
+        if (m_engineBus.eyeBreakPanelShown())
+            m_notificationService.sendMicroBreakNudge();
         if (m_showOnboarding && !m_scheduler.isActive()) {
             m_scheduler.configure(CommitmentMode::normal);
             applyStoredSettingsAndStart(m_preferences, m_runtime, m_scheduler, m_microBreakRouter.startupControl());
