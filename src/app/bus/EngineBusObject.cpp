@@ -6,6 +6,7 @@
 #include "models/PauseReason.h"
 #include "models/SkipTier.h"
 #include "runtime/Runtime.h"
+#include "features/microbreak/MicroBreakVM.h"
 #include "services/engine/BreakScheduler.h"
 #include "services/habits/DailyCommitment.h"
 #include "services/meetings/MeetingDetector.h"
@@ -142,6 +143,62 @@ void EngineBusObject::setBreakScreensShown(bool shown)
     announce(false);
 }
 
+void EngineBusObject::setMicroBreaks(MicroBreakVM *microBreaks)
+{
+    if (m_microBreaks)
+        disconnect(m_microBreaks.data(), nullptr, this, nullptr);
+    m_microBreaks = microBreaks;
+    if (!microBreaks)
+        return;
+    // The eye-break seconds are announced as they change: twenty steps per
+    // nudge, and nothing between nudges.
+    const auto changed = [this] { announce(false); };
+    connect(microBreaks, &MicroBreakVM::isNudgingChanged, this, changed);
+    connect(microBreaks, &MicroBreakVM::timeRemainingChanged, this, changed);
+    connect(microBreaks, &MicroBreakVM::currentExerciseChanged, this, changed);
+    connect(microBreaks, &MicroBreakVM::configurationChanged, this, changed);
+    connect(microBreaks, &MicroBreakVM::microBreaksCompletedChanged, this, changed);
+    announce(false);
+}
+
+void EngineBusObject::setEyeBreakPanelShown(bool shown)
+{
+    if (m_eyeBreakPanelShown == shown)
+        return;
+    m_eyeBreakPanelShown = shown;
+    announce(false);
+}
+
+bool EngineBusObject::eyeBreakNudging() const
+{
+    const MicroBreakVM *vm = m_microBreaks.data();
+    return vm != nullptr && vm->isNudging();
+}
+
+double EngineBusObject::eyeBreakTimeRemaining() const
+{
+    const MicroBreakVM *vm = m_microBreaks.data();
+    return vm != nullptr ? vm->timeRemaining() : MicroBreakVM::kNudgeSeconds;
+}
+
+QString EngineBusObject::eyeBreakInstruction() const
+{
+    const MicroBreakVM *vm = m_microBreaks.data();
+    return vm != nullptr ? vm->instruction() : MicroBreakVM::kDefaultInstruction;
+}
+
+bool EngineBusObject::eyeBreaksEnabled() const
+{
+    const MicroBreakVM *vm = m_microBreaks.data();
+    return vm != nullptr && vm->isEnabled();
+}
+
+int EngineBusObject::eyeBreaksCompleted() const
+{
+    const MicroBreakVM *vm = m_microBreaks.data();
+    return vm != nullptr ? vm->microBreaksCompleted() : 0;
+}
+
 void EngineBusObject::setOnboardingNeeded(bool needed)
 {
     if (m_onboardingNeeded == needed)
@@ -230,6 +287,12 @@ QVariantMap EngineBusObject::snapshot() const
         {QStringLiteral("PopoverShown"), popoverShown()},
         {QStringLiteral("PopoverAnchorX"), popoverAnchorX()},
         {QStringLiteral("PopoverAnchorY"), popoverAnchorY()},
+        {QStringLiteral("EyeBreakNudging"), eyeBreakNudging()},
+        {QStringLiteral("EyeBreakTimeRemaining"), eyeBreakTimeRemaining()},
+        {QStringLiteral("EyeBreakInstruction"), eyeBreakInstruction()},
+        {QStringLiteral("EyeBreaksEnabled"), eyeBreaksEnabled()},
+        {QStringLiteral("EyeBreakPanelShown"), eyeBreakPanelShown()},
+        {QStringLiteral("EyeBreaksCompleted"), eyeBreaksCompleted()},
     };
 }
 
@@ -466,6 +529,22 @@ void EngineBusObject::PopoverActionTapped(const QString &actionId)
 }
 
 double EngineBusObject::Now() { return m_runtime.now(); }
+
+void EngineBusObject::EyeBreakDone()
+{
+    MicroBreakVM *vm = m_microBreaks.data();
+    if (vm == nullptr || !vm->isNudging())
+        return (void)refuse(QStringLiteral("no eye break is showing"));
+    vm->acknowledge(MicroBreakVM::kManualSource);
+}
+
+void EngineBusObject::EyeBreakDismiss()
+{
+    MicroBreakVM *vm = m_microBreaks.data();
+    if (vm == nullptr || !vm->isNudging())
+        return (void)refuse(QStringLiteral("no eye break is showing"));
+    vm->dismiss();
+}
 
 QString EngineBusObject::TypingChallenge()
 {

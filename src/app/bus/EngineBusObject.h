@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -15,6 +16,7 @@ namespace stirwell {
 
 class BreakScheduler;
 class MeetingDetector;
+class MicroBreakVM;
 class PreferencesStore;
 class Runtime;
 
@@ -66,6 +68,12 @@ class EngineBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(bool PopoverShown READ popoverShown)
     Q_PROPERTY(int PopoverAnchorX READ popoverAnchorX)
     Q_PROPERTY(int PopoverAnchorY READ popoverAnchorY)
+    Q_PROPERTY(bool EyeBreakNudging READ eyeBreakNudging)
+    Q_PROPERTY(double EyeBreakTimeRemaining READ eyeBreakTimeRemaining)
+    Q_PROPERTY(QString EyeBreakInstruction READ eyeBreakInstruction)
+    Q_PROPERTY(bool EyeBreaksEnabled READ eyeBreaksEnabled)
+    Q_PROPERTY(bool EyeBreakPanelShown READ eyeBreakPanelShown)
+    Q_PROPERTY(int EyeBreaksCompleted READ eyeBreaksCompleted)
 
 public:
     static inline const QString kServiceName = QStringLiteral("com.stirwell.app");
@@ -105,6 +113,12 @@ public:
     // UI process follows), and whether the first-launch window is.
     void setBreakScreensShown(bool shown);
     void setOnboardingNeeded(bool needed);
+    // The eye-break cadence shown and driven on the bus (held weakly; none:
+    // no eye break ever runs).
+    void setMicroBreaks(MicroBreakVM *microBreaks);
+    // Whether the floating eye-break reminder is wanted now (the engine's
+    // decision, which the UI process follows).
+    void setEyeBreakPanelShown(bool shown);
     // Seconds of engine time per real second (1 but in demos and tests),
     // for listeners that extrapolate the countdowns.
     void setTimeScale(double scale) { m_timeScale = scale; }
@@ -152,6 +166,12 @@ public:
     [[nodiscard]] bool popoverShown() const { return m_popoverShown; }
     [[nodiscard]] int popoverAnchorX() const { return m_popoverAnchorX; }
     [[nodiscard]] int popoverAnchorY() const { return m_popoverAnchorY; }
+    [[nodiscard]] bool eyeBreakNudging() const;
+    [[nodiscard]] double eyeBreakTimeRemaining() const;
+    [[nodiscard]] QString eyeBreakInstruction() const;
+    [[nodiscard]] bool eyeBreaksEnabled() const;
+    [[nodiscard]] bool eyeBreakPanelShown() const { return m_eyeBreakPanelShown; }
+    [[nodiscard]] int eyeBreaksCompleted() const;
 
 Q_SIGNALS:
     // Whatever Stirwell shows should come to the front (a second launch,
@@ -182,6 +202,9 @@ public Q_SLOTS:
     // The engine's wall clock (seconds since the epoch), which runs faster
     // than real time in demos and tests.
     double Now();
+    // The running eye break is done (the Done button) or dismissed.
+    void EyeBreakDone();
+    void EyeBreakDismiss();
 
 private:
     // Announces what changed since the last announcement. With
@@ -200,6 +223,8 @@ private:
     Hooks m_hooks;
     bool m_breakScreensShown = false;
     bool m_onboardingNeeded = false;
+    QPointer<MicroBreakVM> m_microBreaks;
+    bool m_eyeBreakPanelShown = false;
     double m_timeScale = 1;
     bool m_popoverShown = false;
     int m_popoverAnchorX = -1;

@@ -118,6 +118,8 @@ CtlStatus ctlStatus(const QVariantMap &p, double elapsed)
         {QStringLiteral("break_type"), breakType},
         {QStringLiteral("pause_reasons"), QJsonArray::fromStringList(reasons)},
         {QStringLiteral("streak_days"), streak},
+        // True while an eye break (20 seconds of looking far away) runs.
+        {QStringLiteral("eye_break"), p.value(QStringLiteral("EyeBreakNudging")).toBool()},
     };
     return status;
 }
@@ -264,6 +266,7 @@ int usage(QTextStream &err, const QString &problem)
         err << "stirwell ctl: " << problem << "\n";
     err << "usage: stirwell ctl status [--json] [--follow]\n"
            "       stirwell ctl take-break | snooze | resume | quit\n"
+           "       stirwell ctl eye-done | eye-dismiss\n"
            "       stirwell ctl pause MINUTES|HH:MM\n";
     return 2;
 }
@@ -326,6 +329,10 @@ int runCtlCommand(const QStringList &arguments)
         method = QStringLiteral("Resume");
     } else if (command == QLatin1String("quit") && rest.isEmpty()) {
         method = QStringLiteral("Quit");
+    } else if (command == QLatin1String("eye-done") && rest.isEmpty()) {
+        method = QStringLiteral("EyeBreakDone");
+    } else if (command == QLatin1String("eye-dismiss") && rest.isEmpty()) {
+        method = QStringLiteral("EyeBreakDismiss");
     } else if (command == QLatin1String("pause") && rest.size() == 1) {
         static const QRegularExpression minutesPattern(QStringLiteral("^[0-9]{1,4}$"));
         const QTime at = QTime::fromString(rest.first(), QStringLiteral("H:mm"));

@@ -23,9 +23,10 @@ struct CtlStatus {
 [[nodiscard]] CtlStatus ctlStatus(const QVariantMap &properties, double elapsed);
 
 // `stirwell ctl ARGS...` (ARGS without "ctl"): status [--json] [--follow],
-// take-break, snooze, pause MINUTES|HH:MM, resume, quit. Returns the exit
-// status: 0 done, 1 refused by the engine (its reason on standard error),
-// 2 a usage error, 3 Stirwell is not running. Needs only a QCoreApplication.
+// take-break, snooze, pause MINUTES|HH:MM, resume, quit, eye-done,
+// eye-dismiss. Returns the exit status: 0 done, 1 refused by the engine (its
+// reason on standard error), 2 a usage error, 3 Stirwell is not running.
+// Needs only a QCoreApplication.
 [[nodiscard]] int runCtlCommand(const QStringList &arguments);
 
 } // namespace stirwell

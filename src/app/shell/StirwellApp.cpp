@@ -5,6 +5,7 @@
 #include "app/shell/TrayController.h"
 #include "platform/linux/LinuxSystemIntegration.h"
 #include "runtime/Runtime.h"
+#include "services/habits/ExerciseDatabase.h"
 #include "services/observability/ObservabilityProviderConfiguration.h"
 #include "services/system/IdleTimeSource.h"
 
@@ -57,6 +58,9 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
     , m_meetingDetector(runtime, m_preferences, m_meetingSignals.sources(),
                         [this](const QString &token) { return m_walkingMeetingGate.claim(token); }, &m_diagnostics)
     , m_menuBarVM(m_preferences)
+    , m_microBreakVM(runtime,
+                     ExerciseProvider(ExerciseDatabase::load(ExerciseDatabase::kBundledPath), systemRandomSource()),
+                     m_observability, &m_diagnostics)
     , m_engineBus(m_scheduler, runtime, m_preferences, &m_meetingDetector,
                   {.requestQuit = [this] { return m_appDelegate.requestUserQuit(); },
                    .activate = [this] { m_appDelegate.bringForward(); },
@@ -76,18 +80,27 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
                       .hideOverlay = [this] { setBreakScreensShown(false); },
                       .sendBreakReminder =
                           [this](BreakType type) { m_notificationService.sendBreakReminder(type); }})
+    , m_microBreakRouter(runtime, m_microBreakVM, m_preferences,
+                         {.presenting = [this] { return m_meetingDetector.currentState().suppressOverlays(); },
+                          .setMenuBarNudging = [this](bool nudging) { m_menuBarVM.setMicroBreakNudging(nudging); },
+                          .showPanel = [this] { setEyeBreakPanelShown(true); },
+                          .hidePanel = [this] { setEyeBreakPanelShown(false); },
+                          .sendNudgeNotification = [this] { m_notificationService.sendMicroBreakNudge(); }})
     , m_showOnboarding(!m_preferences.boolValue(kOnboardingCompletedKey).value_or(false))
 {
     m_engineBus.setTimeScale(m_options.timeScale);
+    m_engineBus.setMicroBreaks(&m_microBreakVM);
     // Screens that cannot show leave the break to a notification. Without
     // the first-launch window, Stirwell starts as its button would (the
     // normal mode), and the window is offered again at the next launch.
     connect(&m_ui, &UiProcess::unavailable, this, [this] {
         if (m_engineBus.breakScreensShown())
             m_notificationService.sendBreakReminder(m_scheduler.currentBreakType());
+        if (m_engineBus.eyeBreakPanelShown())
+            m_notificationService.sendMicroBreakNudge();
         if (m_showOnboarding && !m_scheduler.isActive()) {
             m_scheduler.configure(CommitmentMode::normal);
-            applyStoredSettingsAndStart(m_preferences, m_runtime, m_scheduler, {});
+            applyStoredSettingsAndStart(m_preferences, m_runtime, m_scheduler, m_microBreakRouter.startupControl());
         }
     });
     connect(&m_appDelegate, &AppDelegate::bringForwardRequested, this, [this] {
@@ -163,6 +176,10 @@ void StirwellApp::setup()
     m_appDelegate.notificationService = &m_notificationService;
     SessionWiring &wiring = m_appDelegate.wiring();
     wiring.setScheduler(&m_scheduler);
+    // Eye breaks: sleep, lock and quiet hours pause and resume them, and
+    // they run only while the engine counts.
+    m_microBreakRouter.attach(wiring);
+    m_microBreakRouter.followScheduler(m_scheduler);
 
     // Meetings pause the engine and offer a break afterwards.
     QPointer<NotificationService> notifications(&m_notificationService);
@@ -195,7 +212,7 @@ void StirwellApp::setup()
     m_streakFollower = std::make_unique<StreakFollower>(m_runtime, m_scheduler,
                                                         [this](int days) { m_menuBarVM.setStreakDays(days); });
     if (!m_showOnboarding) {
-        applyStoredSettingsAndStart(m_preferences, m_runtime, m_scheduler, {});
+        applyStoredSettingsAndStart(m_preferences, m_runtime, m_scheduler, m_microBreakRouter.startupControl());
     } else {
         m_engineBus.setOnboardingNeeded(true);
         updateUiWanted();
@@ -207,6 +224,10 @@ void StirwellApp::completeOnboarding(CommitmentMode mode)
     m_preferences.setBool(kOnboardingCompletedKey, true);
     m_scheduler.configure(mode);
     m_scheduler.start();
+    // The eye breaks start with the day's work, from the stored settings.
+    const MicroBreakSettings micro = storedMicroBreakSettings(m_preferences);
+    m_microBreakVM.configure(micro.enabled, micro.intervalMinutes);
+    m_microBreakVM.start();
     m_showOnboarding = false;
     m_engineBus.setOnboardingNeeded(false);
     updateUiWanted();
@@ -221,9 +242,16 @@ void StirwellApp::setBreakScreensShown(bool shown)
     updateUiWanted();
 }
 
+void StirwellApp::setEyeBreakPanelShown(bool shown)
+{
+    m_engineBus.setEyeBreakPanelShown(shown);
+    updateUiWanted();
+}
+
 void StirwellApp::updateUiWanted()
 {
-    m_ui.setWanted(m_engineBus.breakScreensShown() || m_engineBus.onboardingNeeded() || m_engineBus.popoverShown());
+    m_ui.setWanted(m_engineBus.breakScreensShown() || m_engineBus.onboardingNeeded() || m_engineBus.popoverShown()
+                   || m_engineBus.eyeBreakPanelShown());
 }
 
 void StirwellApp::trayActivated(int x, int y)

@@ -2,10 +2,12 @@
 
 #include "app/bus/EngineBusObject.h"
 #include "app/core/BreakScreenRouter.h"
+#include "app/core/MicroBreakRouter.h"
 #include "app/core/StreakFollower.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/UiProcess.h"
 #include "features/menubar/MenuBarVM.h"
+#include "features/microbreak/MicroBreakVM.h"
 #include "platform/linux/LinuxMeetingSignals.h"
 #include "platform/linux/network/QtNetworkHttpClient.h"
 #include "services/engine/BreakScheduler.h"
@@ -78,6 +80,7 @@ public:
     [[nodiscard]] AppDelegate &appDelegate() { return m_appDelegate; }
     [[nodiscard]] BreakScheduler &scheduler() { return m_scheduler; }
     [[nodiscard]] MeetingDetector &meetingDetector() { return m_meetingDetector; }
+    [[nodiscard]] MicroBreakVM &microBreakVM() { return m_microBreakVM; }
     [[nodiscard]] UiProcess &uiProcess() { return m_ui; }
     [[nodiscard]] bool showOnboarding() const { return m_showOnboarding; }
 
@@ -87,6 +90,7 @@ private:
     void schedulerStateChanged(BreakState, BreakState);
     void completeOnboarding(CommitmentMode mode);
     void setBreakScreensShown(bool shown);
+    void setEyeBreakPanelShown(bool shown);
     // The UI process runs while a screen is wanted, and starts a minute
     // before a break screen is likely.
     void updateUiWanted();
@@ -117,10 +121,12 @@ private:
     OncePerTokenGate m_walkingMeetingGate;
     MeetingDetector m_meetingDetector;
     MenuBarVM m_menuBarVM;
+    MicroBreakVM m_microBreakVM;
     std::unique_ptr<TrayController> m_tray;
     EngineBusObject m_engineBus;
     UiProcess m_ui;
     BreakScreenRouter m_breakScreens;
+    MicroBreakRouter m_microBreakRouter;
     std::unique_ptr<StreakFollower> m_streakFollower;
     bool m_showOnboarding;
     bool m_setupComplete = false;

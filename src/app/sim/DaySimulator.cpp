@@ -1,11 +1,14 @@
 #include "app/sim/DaySimulator.h"
 
+#include "app/core/MicroBreakRouter.h"
 #include "app/core/SessionWiring.h"
 #include "app/core/StartupSettings.h"
+#include "features/microbreak/MicroBreakVM.h"
 #include "runtime/virtual/VirtualRuntime.h"
 #include "services/engine/BreakScheduler.h"
 #include "services/engine/CircadianEngine.h"
 #include "services/habits/DailyCommitment.h"
+#include "services/habits/ExerciseDatabase.h"
 #include "services/habits/HabitServices.h"
 #include "services/habits/RandomSource.h"
 #include "services/observability/AnalyticsSink.h"
@@ -139,7 +142,8 @@ void runScenario(const Scenario &scenario, const SimulatorOptions &options, QTex
     preferences.setBool(TimerDiagnosticsLogger::kEnabledKey, true);
     TimerDiagnosticsLogger diagnostics(preferences, runtime, options.dataDirectory);
 
-    QRandomGenerator generator(options.seed.value_or(QRandomGenerator::global()->generate()));
+    const quint32 seed = options.seed.value_or(QRandomGenerator::global()->generate());
+    QRandomGenerator generator(seed);
     HabitServices habits(runtime, preferences, options.dataDirectory, randomSourceFrom(generator));
 
     // Idle periods of the scenario; outside them the user is typing.
@@ -166,6 +170,34 @@ void runScenario(const Scenario &scenario, const SimulatorOptions &options, QTex
     SessionWiring wiring;
     wiring.setScheduler(&scheduler);
     scheduler.onQuietHoursChanged = [&wiring](bool inside) { wiring.quietHoursChanged(inside); };
+
+    // The eye-break cadence, wired as the application wires it. Its exercises
+    // draw from a generator of their own, so that the engine's choices stay
+    // those of the same seed without it.
+    const quint32 eyeSeed[] = {seed, 0xE7E};
+    QRandomGenerator eyeGenerator(eyeSeed, 2);
+    MicroBreakVM microBreaks(runtime,
+                             ExerciseProvider(ExerciseDatabase::load(ExerciseDatabase::kBundledPath),
+                                              randomSourceFrom(eyeGenerator)),
+                             analytics, &diagnostics);
+    MicroBreakRouter microBreakRouter(
+        runtime, microBreaks, preferences,
+        {.presenting = {},
+         .setMenuBarNudging = {},
+         .showPanel = {},
+         .hidePanel = {},
+         .sendNudgeNotification = [&notifications] { notifications.sendMicroBreakNudge(); }});
+    microBreakRouter.followScheduler(scheduler);
+    microBreakRouter.attach(wiring);
+    QObject::connect(&microBreaks, &MicroBreakVM::isNudgingChanged, [&](bool nudging) {
+        if (nudging)
+            printer.line(QStringLiteral("eye-break nudge"));
+    });
+    QObject::connect(&microBreaks, &MicroBreakVM::acknowledged, [&](const QString &source) {
+        printer.line(QStringLiteral("eye-break completed ") + source);
+    });
+    QObject::connect(&microBreaks, &MicroBreakVM::dismissed,
+                     [&] { printer.line(QStringLiteral("eye-break dismissed")); });
 
     std::optional<UpcomingMeeting> upcoming;
     scheduler.upcomingMeetingProvider = [&]() -> std::optional<UpcomingMeeting> {
@@ -219,7 +251,7 @@ void runScenario(const Scenario &scenario, const SimulatorOptions &options, QTex
         if (a == QLatin1String("pref")) {
             preferences.setValue(step.args[0], *step.value);
         } else if (a == QLatin1String("launch")) {
-            applyStoredSettingsAndStart(preferences, runtime, scheduler, {});
+            applyStoredSettingsAndStart(preferences, runtime, scheduler, microBreakRouter.startupControl());
         } else if (a == QLatin1String("commit")) {
             const CommitmentMode mode = *fromRawValue<CommitmentMode>(step.args[0]);
             DailyCommitment commitment;
@@ -274,6 +306,12 @@ void runScenario(const Scenario &scenario, const SimulatorOptions &options, QTex
             scheduler.resume(PauseReason::manual);
         } else if (a == QLatin1String("skip")) {
             attemptSkip(step.rest);
+        } else if (a == QLatin1String("eye-done")) {
+            if (microBreaks.isNudging())
+                microBreaks.acknowledge(MicroBreakVM::kManualSource);
+        } else if (a == QLatin1String("eye-dismiss")) {
+            if (microBreaks.isNudging())
+                microBreaks.dismiss();
         } else if (a == QLatin1String("quiet-hours")) {
             scheduler.applyQuietHours(QuietHoursConfig{step.args[0] == QLatin1String("on"), step.args[1].toInt(),
                                                        step.args[2].toInt()});

@@ -106,7 +106,8 @@ void checkAction(const QString &action, const QStringList &args)
                                        QStringLiteral("unlock"),      QStringLiteral("meeting-start"),
                                        QStringLiteral("snooze"),      QStringLiteral("bypass"),
                                        QStringLiteral("start-break"), QStringLiteral("end-break"),
-                                       QStringLiteral("resume-manual")};
+                                       QStringLiteral("resume-manual"), QStringLiteral("eye-done"),
+                                       QStringLiteral("eye-dismiss")};
     if (noArgs.contains(action)) {
         expectCount(0);
     } else if (action == QLatin1String("commit")) {

@@ -55,6 +55,10 @@ class Monitor:
 
     def wait_for_state(self, state, timeout):
         """The changes seen until State became `state`."""
+        return self.wait_for("State", f"'{state}'", timeout)
+
+    def wait_for(self, name, value, timeout):
+        """The changes seen until property `name` took `value` (as text)."""
         seen = []
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -63,9 +67,9 @@ class Monitor:
             except queue.Empty:
                 continue
             seen.append((stamp, values))
-            if values.get("State") == f"'{state}'":
+            if values.get(name) == value:
                 return seen
-        raise AssertionError(f"State never became {state}; saw {[v for _, v in seen]}")
+        raise AssertionError(f"{name} never became {value}; saw {[v for _, v in seen]}")
 
     def close(self):
         self.proc.terminate()
@@ -74,6 +78,10 @@ class Monitor:
 
 
 class EngineBusCase(unittest.TestCase):
+    preferences = {"onboardingCompleted": True, "intervalMinutes": 1, "breakDurationSeconds": 30,
+                   "calendarReadSystemStore": False}
+    time_scale = "10"
+
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="stirwell-bus-")
         self.bus = Bus()
@@ -86,8 +94,7 @@ class EngineBusCase(unittest.TestCase):
         os.makedirs(f"{self.home}/run", mode=0o700)
         os.makedirs(f"{self.home}/config/stirwell")
         with open(f"{self.home}/config/stirwell/preferences.json", "w") as f:
-            json.dump({"onboardingCompleted": True, "intervalMinutes": 1, "breakDurationSeconds": 30,
-                       "calendarReadSystemStore": False}, f)
+            json.dump(self.preferences, f)
         self.app = None
         self.monitor = Monitor(self.env)
 
@@ -100,7 +107,7 @@ class EngineBusCase(unittest.TestCase):
         shutil.rmtree(self.home, ignore_errors=True)
 
     def start(self):
-        self.app = subprocess.Popen([BINARY, "--time-scale", "10"], env=self.env, stdout=subprocess.DEVNULL,
+        self.app = subprocess.Popen([BINARY, "--time-scale", self.time_scale], env=self.env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
@@ -203,9 +210,11 @@ class EngineBusCase(unittest.TestCase):
 
         status = json.loads(self.ctl("status", "--json").stdout)
         self.assertEqual(set(status), {"text", "tooltip", "class", "alt", "percentage", "state",
-                                       "seconds_remaining", "break_type", "pause_reasons", "streak_days"})
+                                       "seconds_remaining", "break_type", "pause_reasons", "streak_days",
+                                       "eye_break"})
         self.assertEqual(status["class"], "counting")
         self.assertEqual(status["pause_reasons"], [])
+        self.assertIs(status["eye_break"], False)
         self.assertRegex(status["text"], r"^\d+[ms]$")
         self.assertTrue(0 <= status["percentage"] <= 100)
 
@@ -240,6 +249,55 @@ class EngineBusCase(unittest.TestCase):
             follow.kill()
             follow.wait()
             follow.stdout.close()
+
+
+class EyeBreakBusCase(EngineBusCase):
+    """Eye breaks every minute, at four times real speed, with the main break
+    an hour away."""
+    preferences = {"onboardingCompleted": True, "intervalMinutes": 60, "microBreakIntervalMinutes": 1,
+                   "calendarReadSystemStore": False}
+    time_scale = "4"
+
+    # The cases of the base class run once, there.
+    test_properties_follow_one_whole_break = None
+    test_refusals_name_their_reason = None
+    test_a_second_launch_reaches_the_first_through_the_bus = None
+    test_what_the_screens_ask_is_checked_by_the_engine = None
+    test_ctl_status_follow_and_exit_codes = None
+
+    def test_eye_breaks_run_out_are_done_and_are_refused_when_none_runs(self):
+        self.start()
+        self.assertEqual(self.get("EyeBreakNudging"), "(<false>,)")
+        self.assertEqual(self.get("EyeBreaksEnabled"), "(<true>,)")
+        self.assertEqual(self.get("EyeBreakInstruction"), "(<'Look at something 20 feet away'>,)")
+        for method in ("EyeBreakDone", "EyeBreakDismiss"):
+            with self.subTest(method=method):
+                self.assert_refused(method, "no eye break is showing")
+        refused = self.ctl("eye-done")
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("no eye break is showing", refused.stderr)
+
+        # The first eye break: the floating reminder is wanted, ctl shows it,
+        # and nobody reacts, so it runs out second by second.
+        self.monitor.wait_for("EyeBreakNudging", "true", timeout=40)
+        self.assertEqual(self.get("EyeBreakPanelShown"), "(<true>,)")
+        self.assertIs(json.loads(self.ctl("status", "--json").stdout)["eye_break"], True)
+        self.assertNotEqual(self.get("EyeBreakInstruction"), "(<'Look at something 20 feet away'>,)")
+        during = self.monitor.wait_for("EyeBreakNudging", "false", timeout=20)
+        steps = [float(v["EyeBreakTimeRemaining"]) for _, v in during if "EyeBreakTimeRemaining" in v]
+        self.assertGreaterEqual(len(steps), 5, steps)
+        self.assertEqual(steps, sorted(steps, reverse=True))
+        self.assertEqual(self.get("EyeBreaksCompleted"), "(<1>,)")
+        self.assertEqual(self.get("EyeBreakPanelShown"), "(<false>,)")
+        self.assertEqual(self.get("State"), "(<'counting'>,)")
+
+        # The next one is done from the command line.
+        self.monitor.wait_for("EyeBreakNudging", "true", timeout=40)
+        self.assertEqual(self.ctl("eye-done").returncode, 0)
+        self.monitor.wait_for("EyeBreakNudging", "false", timeout=10)
+        self.assertEqual(self.get("EyeBreaksCompleted"), "(<2>,)")
+        self.assertEqual(self.get("EyeBreakPanelShown"), "(<false>,)")
+        self.assertIs(json.loads(self.ctl("status", "--json").stdout)["eye_break"], False)
 
 
 if __name__ == "__main__":

@@ -72,6 +72,7 @@ TEST(Scenario, MalformedLinesAreNamed)
         {"clock 2026-01-01T09:00:00 UTC\nuntil +60\nat +5 launch", 3},
         {"clock 2026-01-01T09:00:00 UTC\nclock 2026-01-01T09:00:00 UTC", 2},
         {"clock 2026-01-01T09:00:00 UTC\nat +5 launch now", 2},
+        {"clock 2026-01-01T09:00:00 UTC\nat +5 eye-done\nat +5 eye-dismiss now", 3},
         // Moments and durations beyond any real day of a scenario.
         {"clock 2026-01-01T09:00:00 UTC\nat +1e300 launch", 2},
         {"clock 2026-01-01T09:00:00 UTC\nat +5 launch\nuntil +1e300", 3},

@@ -7,8 +7,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTime>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -72,7 +76,8 @@ TEST_P(ExampleScenario, RunsToItsEndAndWritesTheApplicationsFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ExampleScenario,
-                         ::testing::Values("ordinary-day.scenario", "meeting-day.scenario", "warrior-day.scenario"),
+                         ::testing::Values("ordinary-day.scenario", "meeting-day.scenario", "warrior-day.scenario",
+                                           "eye-breaks-day.scenario"),
                          [](const ::testing::TestParamInfo<const char *> &p) {
                              std::string name = p.param;
                              return name.substr(0, name.find('-'));
@@ -93,6 +98,8 @@ TEST(Simulator, AnOrdinaryDayReadsAsOne)
              "13:15:02 completed -> counting",                 // and the countdown starts afresh
              "15:00:00 counting -> breakActive movement 180s", // a break started at once
              "dashboard upload 2026-06-02",
+             "09:15:00 eye-break nudge",                       // 20 minutes after the launch
+             "09:15:20 eye-break completed timer",             // nobody reacted
          })
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(expected))) << expected << "\n" << run.out.toStdString();
 }
@@ -115,6 +122,118 @@ until 12:00:00
     EXPECT_TRUE(run.out.contains(QStringLiteral("11:36:30 skip refused: the phrase does not match")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("11:36:31 nudge -> counting")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("skipped 2")));
+}
+
+namespace {
+
+// One printed line: the second of the day it carries and what follows.
+struct TimelineLine {
+    int at;
+    QString text;
+};
+
+QList<TimelineLine> timeline(const QString &out)
+{
+    QList<TimelineLine> lines;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QTime time = QTime::fromString(line.left(8), QStringLiteral("HH:mm:ss"));
+        if (time.isValid())
+            lines.append({time.msecsSinceStartOfDay() / 1000, line.mid(9)});
+    }
+    return lines;
+}
+
+int clock(const char *text)
+{
+    return QTime::fromString(QString::fromLatin1(text), QStringLiteral("HH:mm:ss")).msecsSinceStartOfDay() / 1000;
+}
+
+} // namespace
+
+// The eye-break example read as a timeline: eye breaks come only while the
+// engine counts, each a full interval (15 minutes) after the engine last
+// began counting or the previous eye break ended; one that runs out does so
+// after 20 seconds; a main break or the lock ends a running one without a
+// report; the lock and the quiet hours hold them; the notification style
+// takes effect from the moment it is stored.
+TEST(Simulator, EyeBreaksKeepTheirPlaceInTheDay)
+{
+    QTemporaryDir data;
+    const SimRun run = runSim({QStringLiteral("--data-dir"), data.path(), QStringLiteral("--seed"), QStringLiteral("1"),
+                               scenario("eye-breaks-day.scenario")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<TimelineLine> lines = timeline(run.out);
+    const std::string all = run.out.toStdString();
+
+    QString engineState = QStringLiteral("counting"); // from the launch on
+    int anchor = clock("09:00:00");                   // when the current interval began
+    int nudgeAt = -1;                                 // the running eye break's start; -1: none
+    QList<int> nudges;
+    QList<std::pair<int, QString>> endings;
+    QList<int> cutShort;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto &[at, text] = lines[i];
+        if (const qsizetype arrow = text.indexOf(QStringLiteral(" -> ")); arrow >= 0) {
+            engineState = text.mid(arrow + 4).section(QLatin1Char(' '), 0, 0);
+            if (nudgeAt >= 0 && engineState != QLatin1String("counting")) {
+                // The engine stopped counting: the running eye break went
+                // without a word.
+                cutShort << nudgeAt;
+                nudgeAt = -1;
+            }
+            if (engineState == QLatin1String("counting"))
+                anchor = at;
+        } else if (text == QLatin1String("eye-break nudge")) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(at));
+            EXPECT_EQ(engineState, QStringLiteral("counting")) << all;
+            EXPECT_EQ(nudgeAt, -1) << all;
+            EXPECT_EQ(at - anchor, 15 * 60) << all;
+            // Notifications from the moment the style was stored (13:15:00).
+            const bool notified = i + 1 < lines.size() && lines[i + 1].at == at
+                && lines[i + 1].text.startsWith(QStringLiteral("notification \"👀 Eye Break\""));
+            EXPECT_EQ(notified, at > clock("13:15:00")) << all;
+            nudgeAt = at;
+            nudges << at;
+        } else if (text.startsWith(QStringLiteral("eye-break "))) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(at));
+            ASSERT_GE(nudgeAt, 0) << all;
+            if (text == QLatin1String("eye-break completed timer")) {
+                EXPECT_EQ(at - nudgeAt, 20) << all;
+            }
+            endings.append({at, text.mid(10)});
+            nudgeAt = -1;
+            anchor = at;
+        }
+    }
+
+    // The ones done or dismissed at once, and the action with none running.
+    EXPECT_EQ(endings.first(), std::make_pair(clock("09:15:05"), QStringLiteral("completed manual")));
+    EXPECT_EQ(endings[1], std::make_pair(clock("09:30:12"), QStringLiteral("dismissed")));
+    EXPECT_TRUE(endings.contains(std::make_pair(clock("13:30:03"), QStringLiteral("dismissed"))));
+    EXPECT_FALSE(run.out.contains(QStringLiteral("09:40:00")));
+    // Cut short: by the lock, and by a break started at once.
+    EXPECT_EQ(cutShort, (QList<int>{clock("12:24:27"), clock("15:00:05")})) << all;
+    // None while locked or in quiet hours; the next a full interval after.
+    for (const int at : nudges) {
+        EXPECT_FALSE(at > clock("12:24:30") && at < clock("13:30:00")) << at;
+        EXPECT_FALSE(at > clock("17:00:00") && at < clock("18:15:00")) << at;
+    }
+    EXPECT_TRUE(nudges.contains(clock("13:30:00")));
+    EXPECT_TRUE(nudges.contains(clock("18:15:00")));
+    EXPECT_EQ(nudges.size(), endings.size() + cutShort.size());
+
+    // The diagnostics log has the cadence's own record of each eye break.
+    int logged = 0;
+    const QList<QByteArray> records =
+        stirwell::test::readFile(data.filePath(QStringLiteral("timer-diagnostics.jsonl"))).trimmed().split('\n');
+    for (const QByteArray &record : records) {
+        const QJsonObject object = QJsonDocument::fromJson(record).object();
+        if (object.value(QStringLiteral("event")).toString() == QLatin1String("micro_break.nudge_started")) {
+            EXPECT_EQ(object.value(QStringLiteral("interval_seconds")).toString(), QStringLiteral("900"));
+            ++logged;
+        }
+    }
+    EXPECT_EQ(logged, nudges.size());
 }
 
 TEST(Simulator, BadInputExitsWithStatusTwoAndNamesTheLine)
