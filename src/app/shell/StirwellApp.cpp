@@ -83,7 +83,15 @@ StirwellApp::StirwellApp(Runtime &runtime, StirwellOptions options, QObject *par
     , m_microBreakRouter(runtime, m_microBreakVM, m_preferences,
                          {.presenting = [this] { return m_meetingDetector.currentState().suppressOverlays(); },
                           .setMenuBarNudging = [this](bool nudging) { m_menuBarVM.setMicroBreakNudging(nudging); },
-                          .showPanel = [this] { setEyeBreakPanelShown(true); },
+                          .showPanel =
+                              [this] {
+                                  // Under Wayland a window can neither place itself
+                                  // nor stay above others: a notification instead.
+                                  if (m_floatingReminderPlaceable)
+                                      setEyeBreakPanelShown(true);
+                                  else
+                                      m_notificationService.sendMicroBreakNudge();
+                              },
                           .hidePanel = [this] { setEyeBreakPanelShown(false); },
                           .sendNudgeNotification = [this] { m_notificationService.sendMicroBreakNudge(); }})
     , m_showOnboarding(!m_preferences.boolValue(kOnboardingCompletedKey).value_or(false))

@@ -9,6 +9,7 @@
 #include "features/menubar/MenuBarVM.h"
 #include "features/microbreak/MicroBreakVM.h"
 #include "platform/linux/LinuxMeetingSignals.h"
+#include "platform/linux/LinuxSystemIntegration.h"
 #include "platform/linux/network/QtNetworkHttpClient.h"
 #include "services/engine/BreakScheduler.h"
 #include "services/engine/CircadianEngine.h"
@@ -128,6 +129,7 @@ private:
     BreakScreenRouter m_breakScreens;
     MicroBreakRouter m_microBreakRouter;
     std::unique_ptr<StreakFollower> m_streakFollower;
+    const bool m_floatingReminderPlaceable = !LinuxSessionFacts::fromEnvironment().isWayland();
     bool m_showOnboarding;
     bool m_setupComplete = false;
     bool m_sawCompletion = false;

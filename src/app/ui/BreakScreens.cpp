@@ -18,10 +18,6 @@ BreakScreens::BreakScreens(std::unique_ptr<OverlayPanelContext> context, QObject
     , m_stackingGuard(X11StackingGuard::create())
 {
     SymbolItem::registerType();
-    m_component = std::make_unique<QQmlComponent>(
-        m_engine.get(), QUrl(QStringLiteral("qrc:/stirwell/overlay/OverlayWindow.qml")), QQmlComponent::PreferSynchronous);
-    if (m_component->isError())
-        QTextStream(stderr) << "stirwell-ui: the break screen did not load: " << m_component->errorString() << '\n';
     // Screens that come or go get or lose their panels; run after the change
     // so that the list of screens is the new one.
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &BreakScreens::screensChanged, Qt::QueuedConnection);
@@ -39,12 +35,23 @@ BreakScreens::~BreakScreens()
     m_engine.reset();
 }
 
+void BreakScreens::prepare()
+{
+    if (m_component)
+        return;
+    m_component = std::make_unique<QQmlComponent>(
+        m_engine.get(), QUrl(QStringLiteral("qrc:/stirwell/overlay/OverlayWindow.qml")), QQmlComponent::PreferSynchronous);
+    if (m_component->isError())
+        QTextStream(stderr) << "stirwell-ui: the break screen did not load: " << m_component->errorString() << '\n';
+}
+
 bool BreakScreens::isReady() const { return m_component && m_component->isReady(); }
 
 bool BreakScreens::hasWindows() const { return !findChildren<OverlayPanel *>(Qt::FindDirectChildrenOnly).isEmpty(); }
 
 void BreakScreens::show()
 {
+    prepare();
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (screens.isEmpty() || !isReady())
         return;

@@ -26,6 +26,8 @@ public:
     ~BreakScreens() override;
 
     // False when the break screen's QML did not load.
+    // Compiles the break screen's QML, if not yet done; showing does it too.
+    void prepare();
     // The QML engine every screen of the process is made in.
     [[nodiscard]] QQmlEngine &qmlEngine() { return *m_engine; }
     [[nodiscard]] bool isReady() const;

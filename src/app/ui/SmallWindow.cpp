@@ -125,13 +125,12 @@ void SmallWindow::show(std::optional<QPoint> anchor)
         return;
     m_hiding = false;
     m_wasActive = false;
-    if (m_moments && m_moments->isEnabled() && !m_firstFrameStamped) {
-        m_firstFrameStamped = true;
+    if (m_moments && m_moments->isEnabled() && !isShown()) {
         // May come from the render thread: only copies are used there.
         const MomentLog *moments = m_moments;
         const QString name = m_name;
         connect(m_window, &QQuickWindow::frameSwapped, this,
-                [moments, name] { moments->print(QStringLiteral("%1 first frame").arg(name)); },
+                [moments, name] { moments->print(QStringLiteral("%1 shown").arg(name)); },
                 static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
     }
     place(anchor);

@@ -31,8 +31,8 @@ class SmallWindow : public QObject {
 public:
     enum class Kind { popover, floatingReminder };
 
-    // `vm` outlives the window; `moments` (may be null) stamps its first
-    // frame under `name`.
+    // `vm` outlives the window; `moments` (may be null) stamps the first
+    // frame after each show as "<name> shown".
     SmallWindow(Kind kind, QQmlComponent &component, QObject *vm, const MomentLog *moments, const QString &name,
                 QObject *parent = nullptr);
     ~SmallWindow() override;
@@ -67,7 +67,6 @@ private:
     QString m_name;
     bool m_hiding = false;
     bool m_wasActive = false;
-    bool m_firstFrameStamped = false;
     bool m_grabbed = false;
 };
 

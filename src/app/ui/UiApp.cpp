@@ -74,6 +74,10 @@ bool UiApp::start()
                                    QDBusConnectionInterface::DontAllowReplacement);
     if (!showsAnything())
         scheduleExitCheck();
+    // The break screen's QML is compiled half a second later, when
+    // whatever was asked for first is on screen, so that a break finds it
+    // ready.
+    m_prepareBreakScreens = m_runtime.after(0.5 * m_engine.timeScale(), [this] { m_breakScreens->prepare(); });
     return true;
 }
 

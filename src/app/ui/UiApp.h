@@ -99,6 +99,7 @@ private:
     QPointer<OnboardingWindow> m_onboarding;
     Job m_exitCheck;
     Job m_smallWindowCapture;
+    Job m_prepareBreakScreens;
     int m_captureCount = 0;
 };
 
