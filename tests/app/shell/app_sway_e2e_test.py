@@ -383,6 +383,35 @@ class SwayAppTest(unittest.TestCase):
         self.assertTrue(item["IconPixmapSizes"], item)
         self.assertIsNone(app.proc.poll(), app.report())
 
+    def status(self):
+        result = self.session.run(BINARY, "ctl", "status", "--json", timeout=20)
+        out = result.stdout.decode(errors="replace").strip()
+        return json.loads(out) if out else {}
+
+    def test_a_click_on_the_tray_item_opens_the_popover_which_pauses_and_resumes(self):
+        # A tray host's primary click is the item's Activate(x, y); the
+        # popover is a small floating window the compositor places, and its
+        # keyboard shortcuts act on the engine.
+        app = self.start(prefs={"onboardingCompleted": True, "intervalMinutes": 45, "enableMicroBreaks": False,
+                                "calendarReadSystemStore": False}, scale="1")
+        result = self.session.run("gdbus", "call", "--session", "--dest", "com.stirwell.app", "--object-path",
+                                  "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.Activate", "0", "0")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(app.wait_for("popover shown", 15), app.report())
+        popover = lambda: self.session.windows("Stirwell")
+        self.assertTrue(wait_until(lambda: popover() and popover()[0][3], 10),
+                        f"the popover is not on screen with the keyboard: {popover()}{app.report()}")
+        _, (_, _, width, _), fullscreen, _, _ = popover()[0]
+        self.assertEqual(width, 320)
+        self.assertFalse(fullscreen)
+        self.session.type_keys("-M", "ctrl", ".", "-m", "ctrl")
+        self.assertTrue(wait_until(lambda: self.status().get("state") == "paused", 10), app.report())
+        self.assertEqual(self.status()["pause_reasons"], ["manual"])
+        self.session.type_keys("-k", "Return")
+        self.assertTrue(wait_until(lambda: self.status().get("state") == "counting", 10), app.report())
+        self.session.type_keys("-k", "Escape")
+        self.assertTrue(wait_until(lambda: not popover(), 10), f"the popover stayed: {popover()}{app.report()}")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
