@@ -12,8 +12,14 @@
 #     break screen was shown and snoozed and the UI process has exited;
 #     whether Qt Quick or Qml was ever mapped into it.
 #
-#   scripts/measure-app.sh [SECONDS] [default-settings|counting|after-overlay]
-#                                                  (all, comma-separated, by default)
+#   scripts/measure-app.sh [SECONDS] [default-settings|counting|after-overlay|
+#                                     no-eye-breaks|eye-breaks-every-2-min]
+#                                   (the first three, comma-separated, by default)
+#
+# The counting run has eye breaks on, as by default (every 20 minutes);
+# no-eye-breaks is the same run with them off, and eye-breaks-every-2-min
+# brings an eye break (and the floating reminder, from the UI process) every
+# two minutes of the window.
 #
 # The default-settings run measures only start-up (its window is at most 10
 # seconds), with the desktop's calendar store read as it is by default; the
@@ -37,7 +43,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-case "$seconds" in '' | *[!0-9]*) echo "usage: $0 [seconds] [default-settings|counting|after-overlay]" >&2; exit 2 ;; esac
+case "$seconds" in '' | *[!0-9]*) echo "usage: $0 [seconds] [default-settings|counting|after-overlay|no-eye-breaks|eye-breaks-every-2-min]" >&2; exit 2 ;; esac
 bin="$PWD/${STIRWELL_BUILD_DIR:-build}/src/app/stirwell"
 [ -x "$bin" ] || bash scripts/build.sh >&2
 # The system's Python: python-dbusmock is installed for it.
@@ -347,6 +353,10 @@ def measured(name, prefs, seconds, with_overlay):
 # calendar store (EDS, activated on the private bus) read as by default.
 defaults = measured("default-settings", {"onboardingCompleted": True}, min(SECONDS, 10), False)
 counting = measured("counting", {"onboardingCompleted": True, "calendarReadSystemStore": False}, SECONDS, False)
+no_eye = measured("no-eye-breaks", {"onboardingCompleted": True, "calendarReadSystemStore": False,
+                                   "enableMicroBreaks": False}, SECONDS, False)
+eye_often = measured("eye-breaks-every-2-min", {"onboardingCompleted": True, "calendarReadSystemStore": False,
+                                               "microBreakIntervalMinutes": 2}, SECONDS, False)
 after = measured("after-overlay", {"onboardingCompleted": True, "intervalMinutes": 1, "calendarReadSystemStore": False},
                  min(SECONDS, AFTER_OVERLAY_MAX), True)
 
@@ -370,7 +380,8 @@ if "overlay" in after.figures:
     print(f"break screen: nudge to first frame on every screen ({len(latencies)} of {len(SCREENS)}): {slowest:.0f} ms")
     for screen, ms in latencies:
         print(f"break screen: nudge to first frame on {screen}: {ms:.0f} ms")
-for run, label in ((counting, "counting only"), (after, "counting after one break screen")):
+for run, label in ((counting, "counting only"), (no_eye, "counting, eye breaks off"),
+                   (eye_often, "counting, an eye break every 2 minutes"), (after, "counting after one break screen")):
     f = run.figures
     if "pss" not in f:
         continue
@@ -380,7 +391,7 @@ for run, label in ((counting, "counting only"), (after, "counting after one brea
     print(f"engine, {label}: CPU {f['cpu all']:.2f} s/hour all threads, {f['cpu main']:.2f} s/hour main thread ({window})")
     print(f"engine, {label}: wake-ups {f['wake main']:.2f}/s main thread, {f['wake all']:.2f}/s all threads ({window})")
 status = 0
-for run in (defaults, counting, after):
+for run in (defaults, counting, no_eye, eye_often, after):
     if run.error:
         print(f"measure ({run.name}) failed: {run.error}", file=sys.stderr)
         status = 1
