@@ -147,13 +147,18 @@ void TrayController::update()
         if (m_xembedTray)
             m_xembedTray->setToolTip(m_toolTip.isEmpty() ? kTitle : QStringLiteral("%1 — %2").arg(kTitle, m_toolTip));
     }
-    if (m_hasContent && content == m_content)
+    const bool eyeBreakDot = m_menuBar.microBreakNudging();
+    if (m_hasContent && content == m_content && eyeBreakDot == m_eyeBreakDot)
         return;
+    const bool labelSame = m_hasContent && content == m_content;
     m_content = content;
+    m_eyeBreakDot = eyeBreakDot;
     m_hasContent = true;
-    emit labelChanged(content.icon, content.text.value_or(QString()));
-    if (m_item)
-        m_item->setLabel(content.text.value_or(QString()), QStringLiteral("0:00"));
+    if (!labelSame) {
+        emit labelChanged(content.icon, content.text.value_or(QString()));
+        if (m_item)
+            m_item->setLabel(content.text.value_or(QString()), QStringLiteral("0:00"));
+    }
     applyIcon();
 }
 
@@ -163,7 +168,7 @@ void TrayController::applyIcon()
         return;
     QList<QImage> images;
     for (int pixels : kIconSizes)
-        images.append(renderLabel(m_content, pixels));
+        images.append(renderLabel(m_content, pixels, m_eyeBreakDot));
     if (m_item)
         m_item->setIcon(images);
     if (m_xembedTray)
@@ -190,7 +195,23 @@ QString TrayController::toolTipText(BreakState state, bool isActive, double time
     return QString();
 }
 
-QImage TrayController::renderLabel(const MenuBarLabelContent &content, int pixels)
+QImage TrayController::renderLabel(const MenuBarLabelContent &content, int pixels, bool eyeBreakDot)
+{
+    QImage image = renderPlainLabel(content, pixels);
+    if (!eyeBreakDot)
+        return image;
+    // An eye break is running: a cyan dot over the top-right corner.
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x32, 0xd2, 0xf0));
+    const qreal diameter = pixels * 0.34;
+    painter.drawEllipse(QRectF(pixels - diameter, 0, diameter, diameter));
+    return image;
+}
+
+QImage TrayController::renderPlainLabel(const MenuBarLabelContent &content, int pixels)
 {
     const QString text = content.text.value_or(QString());
     if (text.isEmpty())

@@ -39,8 +39,9 @@ public:
     [[nodiscard]] bool isShown() const;
     [[nodiscard]] const MenuBarLabelContent &content() const { return m_content; }
 
-    // The icon for a label: the symbol, or the short text when there is one.
-    [[nodiscard]] static QImage renderLabel(const MenuBarLabelContent &content, int pixels);
+    // The icon for a label: the symbol, or the short text when there is one,
+    // with a cyan dot in the top-right corner while an eye break runs.
+    [[nodiscard]] static QImage renderLabel(const MenuBarLabelContent &content, int pixels, bool eyeBreakDot = false);
     // The tooltip's line under "Stirwell": where the countdown stands, to
     // the minute, so that it changes at most once a minute while counting.
     [[nodiscard]] static QString toolTipText(BreakState state, bool isActive, double timeRemaining,
@@ -58,6 +59,7 @@ private:
     void itemRegistered();
     void update();
     void applyIcon();
+    [[nodiscard]] static QImage renderPlainLabel(const MenuBarLabelContent &content, int pixels);
 
     MenuBarVM &m_menuBar;
     BreakScheduler &m_scheduler;
@@ -71,6 +73,7 @@ private:
     MenuBarLabelContent m_content;
     QString m_toolTip;
     bool m_hasContent = false;
+    bool m_eyeBreakDot = false;
     bool m_shown = false;
 };
 

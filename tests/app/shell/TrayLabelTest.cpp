@@ -63,6 +63,31 @@ TEST(TrayLabelTest, EveryLabelTextIsDrawnWholeInsideTheIcon)
     }
 }
 
+TEST(TrayLabelTest, AnEyeBreakAddsACyanDotInTheTopRightCorner)
+{
+    const auto cyanIn = [](const QImage &image, const QRect &area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.alpha() > 200 && c.blue() > 200 && c.green() > 180 && c.red() < 100;
+            }
+        return count;
+    };
+    for (const std::optional<QString> &text : {std::optional<QString>(), std::optional<QString>(QStringLiteral("9m"))}) {
+        for (int pixels : {22, 64}) {
+            SCOPED_TRACE(testing::Message() << (text ? text->toStdString() : "icon only") << " at " << pixels << " px");
+            const MenuBarLabelContent content{QStringLiteral("figure.walk"), text};
+            const QRect topRight(pixels * 3 / 4, 0, pixels / 4, pixels / 4);
+            const QRect rest(0, pixels / 2, pixels, pixels / 2);
+            const QImage dotted = TrayController::renderLabel(content, pixels, true);
+            EXPECT_GT(cyanIn(dotted, topRight), pixels * pixels / 64);
+            EXPECT_EQ(cyanIn(dotted, rest), 0);
+            EXPECT_EQ(cyanIn(TrayController::renderLabel(content, pixels, false), topRight), 0);
+        }
+    }
+}
+
 TEST(TrayLabelTest, ACharacterOutsideTheFaceFallsBackToAFont)
 {
     EXPECT_FALSE(LabelGlyphs::layout(QStringLiteral("5 h")).has_value());
