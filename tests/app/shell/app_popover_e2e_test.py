@@ -221,7 +221,7 @@ class EyeBreakTest(PopoverCase):
         self.assertTrue(wait_until(lambda: self.reminder() is None, 5))
         self.assertFalse(app.status().get("eye_break"))
 
-    def test_a_main_break_takes_the_reminder_away(self):
+    def test_taking_a_break_takes_the_reminder_away(self):
         app = self.start(self.EYE_PREFS, scale="10")
         self.wait_for_reminder()
         app.gdbus("--dest", ENGINE[0], "--object-path", ENGINE[1], "--method", "com.stirwell.Engine1.TakeBreak")
@@ -231,6 +231,41 @@ class EyeBreakTest(PopoverCase):
         # Neither done nor dismissed: it simply went.
         self.assertTrue(app.engine_property("EyeBreaksCompleted").endswith("0"))
 
+    def test_a_main_break_reaching_nudge_takes_the_reminder_away(self):
+        # Eye breaks every minute, a main break every five (times the hour's
+        # factor), five times faster. An eye break ended with "Done" brings
+        # the next one a minute later; ending each one at the right moment
+        # steers an eye break over the moment the main break comes.
+        if SLOWDOWN > 1:
+            self.skipTest("the steering needs prompt replies, which a sanitizer build does not give")
+        app = self.start(dict(self.EYE_PREFS, intervalMinutes=5), scale="5")
+        nudging = lambda: app.engine_property("EyeBreakNudging") == "true"
+        remaining = lambda: app.status().get("seconds_remaining", 0)
+        # R0 (seconds to the main break when an eye break starts) in
+        # [10 + 60n, 10 + 80n] reaches R0 = 10 in n steps, each step ending
+        # the eye break when the main break is D seconds away (the next
+        # starts at D - 60).
+        for _ in range(8):
+            self.assertTrue(wait_until(nudging, 90), app.lines)
+            start = remaining()
+            if start <= 16:
+                break
+            level = max(1, round((start - 10) / 70))
+            target = min(max(10 + 70 * (level - 1), start - 78), start - 62)
+            self.assertTrue(wait_until(lambda: remaining() <= target + 60 or not nudging(), 30), app.lines)
+            app.gdbus("--dest", ENGINE[0], "--object-path", ENGINE[1], "--method",
+                      "com.stirwell.Engine1.EyeBreakDone")
+            self.assertTrue(wait_until(lambda: not nudging(), 5), app.lines)
+        else:
+            self.fail(f"no eye break came over the main break: {app.lines}")
+        self.assertTrue(wait_until(lambda: self.reminder() is not None, 5), "the reminder is not on screen")
+        completed = app.engine_property("EyeBreaksCompleted")
+        self.assertTrue(wait_until(lambda: app.count("-> nudge"), 30), app.lines)
+        self.assertTrue(wait_until(lambda: self.reminder() is None, 5), "the reminder stayed over the break screen")
+        self.assertEqual(app.engine_property("EyeBreakPanelShown"), "false")
+        self.assertFalse(app.status().get("eye_break"))
+        # Neither done nor dismissed: it simply went.
+        self.assertEqual(app.engine_property("EyeBreaksCompleted"), completed)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
