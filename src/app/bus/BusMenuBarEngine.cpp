@@ -62,6 +62,12 @@ std::optional<int> BusMenuBarEngine::committedLockUntilHour() const
     return m_client.value(QStringLiteral("LockUntilHour")).toInt();
 }
 
+int BusMenuBarEngine::lockUntilHourPreference() const
+{
+    const int hour = m_client.value(QStringLiteral("WorkdayEndHour")).toInt();
+    return hour > 0 ? hour : 18;
+}
+
 int BusMenuBarEngine::snoozesRemaining() const { return m_client.snoozesRemaining(); }
 int BusMenuBarEngine::snoozesMax() const { return m_client.value(QStringLiteral("SnoozeAllowance")).toInt(); }
 int BusMenuBarEngine::streakDays() const { return m_client.streakDays(); }
@@ -108,6 +114,7 @@ void BusMenuBarEngine::popoverOpened() { m_client.popoverOpened(); }
 void BusMenuBarEngine::actionTapped(const QString &actionId) { m_client.popoverActionTapped(actionId); }
 void BusMenuBarEngine::eyeBreakDone() { m_client.eyeBreakDone(); }
 void BusMenuBarEngine::eyeBreakDismiss() { m_client.eyeBreakDismiss(); }
+void BusMenuBarEngine::commit(CommitmentMode mode) { m_client.commit(mode); }
 void BusMenuBarEngine::quit() { m_client.quit(); }
 
 } // namespace stirwell

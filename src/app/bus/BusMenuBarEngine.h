@@ -26,6 +26,7 @@ public:
     [[nodiscard]] CommitmentMode commitmentMode() const override;
     [[nodiscard]] bool committedToday() const override;
     [[nodiscard]] std::optional<int> committedLockUntilHour() const override;
+    [[nodiscard]] int lockUntilHourPreference() const override;
     [[nodiscard]] int snoozesRemaining() const override;
     [[nodiscard]] int snoozesMax() const override;
     [[nodiscard]] int streakDays() const override;
@@ -47,6 +48,7 @@ public:
     void actionTapped(const QString &actionId) override;
     void eyeBreakDone() override;
     void eyeBreakDismiss() override;
+    void commit(CommitmentMode mode) override;
     void quit() override;
 
 private:

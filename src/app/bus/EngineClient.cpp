@@ -257,6 +257,8 @@ void EngineClient::popoverActionTapped(const QString &actionId)
     callWithoutReply(QStringLiteral("PopoverActionTapped"), {actionId});
 }
 
+void EngineClient::commit(CommitmentMode mode) { callWithoutReply(QStringLiteral("Commit"), {rawValue(mode)}); }
+
 void EngineClient::completeOnboarding(CommitmentMode mode)
 {
     callWithoutReply(QStringLiteral("CompleteOnboarding"), {rawValue(mode)});

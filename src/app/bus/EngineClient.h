@@ -86,6 +86,8 @@ public:
     // screens forward).
     void quit();
     void completeOnboarding(CommitmentMode mode);
+    // Today's commitment, as the commitment page's "Start my day".
+    void commit(CommitmentMode mode);
 
 signals:
     void stateChanged();

@@ -62,6 +62,7 @@ MenuBarContentVM::MenuBarContentVM(MenuBarEngine &engine, MenuBarVM &menuBar, Lo
     , m_engine(engine)
     , m_menuBar(menuBar)
     , m_calendar(std::move(calendar))
+    , m_precommit(engine, m_calendar)
 {
     connect(&engine, &MenuBarEngine::changed, this, &MenuBarContentVM::update);
     connect(&menuBar, &MenuBarVM::changed, this, &MenuBarContentVM::update);
@@ -114,6 +115,9 @@ void MenuBarContentVM::setPage(const QString &page)
     if (page == m_page)
         return;
     m_page = page;
+    // The commitment page shows today's commitment as it is now.
+    if (m_page == kPrecommitPage)
+        m_precommit.load();
     emit changed();
 }
 

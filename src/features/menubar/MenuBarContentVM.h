@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/menubar/PrecommitPageVM.h"
 #include "runtime/LocalCalendar.h"
 
 #include <QObject>
@@ -22,6 +23,8 @@ class MenuBarVM;
 class MenuBarContentVM : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString page READ page NOTIFY changed)
+    // The commitment page's own view model.
+    Q_PROPERTY(QObject *precommit READ precommit CONSTANT)
 
     Q_PROPERTY(QString streakIcon READ streakIcon NOTIFY changed)
     Q_PROPERTY(QString streakText READ streakText NOTIFY changed)
@@ -67,6 +70,7 @@ public:
                      QObject *parent = nullptr);
 
     [[nodiscard]] QString page() const { return m_page; }
+    [[nodiscard]] PrecommitPageVM *precommit() { return &m_precommit; }
 
     [[nodiscard]] QString streakIcon() const { return m_streakIcon; }
     [[nodiscard]] QString streakText() const { return m_streakText; }
@@ -136,6 +140,7 @@ private:
     MenuBarVM &m_menuBar;
     LocalCalendar m_calendar;
     QString m_page = kMainPage;
+    PrecommitPageVM m_precommit;
 
     QString m_streakIcon;
     QString m_streakText;

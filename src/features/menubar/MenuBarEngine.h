@@ -45,6 +45,8 @@ public:
     [[nodiscard]] virtual bool committedToday() const = 0;
     // Today's commitment's lock hour; nothing without a commitment.
     [[nodiscard]] virtual std::optional<int> committedLockUntilHour() const = 0;
+    // The hour a new commitment locks until (the workday's end).
+    [[nodiscard]] virtual int lockUntilHourPreference() const = 0;
     [[nodiscard]] virtual int snoozesRemaining() const = 0;
     [[nodiscard]] virtual int snoozesMax() const = 0;
     [[nodiscard]] virtual int streakDays() const = 0;
@@ -83,6 +85,9 @@ public:
     virtual void actionTapped(const QString &actionId) = 0;
     virtual void eyeBreakDone() = 0;
     virtual void eyeBreakDismiss() = 0;
+    // Commits today to `mode` and starts the day with it; the engine
+    // refuses while today's commitment is locked.
+    virtual void commit(CommitmentMode mode) = 0;
     // Asks the application to quit; the engine refuses while a break is due
     // or running.
     virtual void quit() = 0;

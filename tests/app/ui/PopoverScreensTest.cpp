@@ -171,6 +171,27 @@ TEST_F(PopoverScreens, TheEyeBreakShowsInThePopoverAndTheFloatingReminder)
     EXPECT_TRUE(m_engine.requests.contains(QStringLiteral("eyeBreakDismiss")));
 }
 
+TEST_F(PopoverScreens, TheCommitmentPageOffersTheModesThenShowsTheLock)
+{
+    QQuickWindow *popover = open(QStringLiteral("Popover.qml"));
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(m_vm->trigger(QStringLiteral("precommit")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(visible("startMyDay"));
+    EXPECT_FALSE(visible("close"));
+    save(QStringLiteral("precommit-choose"));
+
+    // Committed this morning, locked until 6 PM.
+    m_engine.committed = true;
+    m_engine.lockHour = 18;
+    m_engine.mode = CommitmentMode::warrior;
+    emit m_engine.changed();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(visible("close"));
+    EXPECT_FALSE(visible("startMyDay"));
+    save(QStringLiteral("precommit-locked"));
+}
+
 } // namespace
 } // namespace stirwell
 

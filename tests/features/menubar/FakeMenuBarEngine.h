@@ -21,6 +21,7 @@ public:
     CommitmentMode commitmentMode() const override { return mode; }
     bool committedToday() const override { return committed; }
     std::optional<int> committedLockUntilHour() const override { return lockHour; }
+    int lockUntilHourPreference() const override { return lockPreference; }
     int snoozesRemaining() const override { return snoozesLeft; }
     int snoozesMax() const override { return snoozeAllowance; }
     int streakDays() const override { return streak; }
@@ -43,6 +44,7 @@ public:
     void actionTapped(const QString &actionId) override { requests << QStringLiteral("tapped ") + actionId; }
     void eyeBreakDone() override { requests << QStringLiteral("eyeBreakDone"); }
     void eyeBreakDismiss() override { requests << QStringLiteral("eyeBreakDismiss"); }
+    void commit(CommitmentMode chosen) override { requests << QStringLiteral("commit ") + rawValue(chosen); }
     void quit() override { requests << QStringLiteral("quit"); }
 
     double at = 0;
@@ -56,6 +58,7 @@ public:
     CommitmentMode mode = CommitmentMode::normal;
     bool committed = false;
     std::optional<int> lockHour;
+    int lockPreference = 18;
     int snoozesLeft = 5;
     int snoozeAllowance = 5;
     int streak = 0;

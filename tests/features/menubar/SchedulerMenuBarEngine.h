@@ -52,6 +52,7 @@ public:
         const auto today = commitment();
         return today ? std::optional<int>(today->lockedUntilHour) : std::nullopt;
     }
+    int lockUntilHourPreference() const override { return DailyCommitment::lockUntilHourPreference(m_preferences); }
     int snoozesRemaining() const override { return m_scheduler.getSnoozesRemaining(); }
     int snoozesMax() const override { return m_scheduler.getSnoozesMax(); }
     int streakDays() const override { return m_scheduler.getStreakDays(); }
@@ -82,6 +83,19 @@ public:
     }
     void eyeBreakDone() override { ++eyeDoneCount; }
     void eyeBreakDismiss() override { ++eyeDismissCount; }
+    // As the engine does: refused while today's commitment is locked.
+    void commit(CommitmentMode mode) override
+    {
+        if (const auto today = commitment(); today && today->isLocked(m_runtime))
+            return;
+        DailyCommitment::save({.mode = mode,
+                               .date = DailyCommitment::todayString(m_runtime),
+                               .lockedUntilHour = lockUntilHourPreference(),
+                               .committedAt = m_runtime.now()},
+                              m_preferences);
+        m_scheduler.configure(mode);
+        m_scheduler.start();
+    }
     // The shell's guard: no quitting while a break is due or under way.
     void quit() override
     {

@@ -342,13 +342,21 @@ Window {
                     MouseArea { id: backArea; anchors.fill: parent; hoverEnabled: true; onClicked: vm.back() }
                 }
             }
+            PrecommitPage {
+                objectName: "precommitPage"
+                visible: vm.page === "precommit"
+                width: parent.width
+                vm: window.vm
+            }
             Text {
-                text: vm.page === "stats" ? "Statistics" : vm.page === "precommit" ? "Today's Commitment" : "Settings"
+                visible: vm.page !== "precommit"
+                text: vm.page === "stats" ? "Statistics" : "Settings"
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
                 color: window.primaryText
             }
             Text {
+                visible: vm.page !== "precommit"
                 width: parent.width
                 wrapMode: Text.WordWrap
                 text: "This page is not available in this version yet."
