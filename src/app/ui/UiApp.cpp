@@ -150,6 +150,14 @@ void UiApp::followPopover()
             m_engine.closePopover();
             return;
         }
+        // Each page the popover turns to is captured too (demos, tests).
+        if (!m_options.captureDirectory.isEmpty())
+            connect(&m_popoverVM, &MenuBarContentVM::changed, this, [this] {
+                if (m_popover && m_popover->isShown() && m_popoverVM.page() != m_capturedPage) {
+                    m_capturedPage = m_popoverVM.page();
+                    captureSmallWindow(m_popover.get(), QStringLiteral("popover-") + m_capturedPage);
+                }
+            });
         // Escape, a click elsewhere: the engine is told, and its answer
         // hides the window.
         connect(m_popover.get(), &SmallWindow::closedByUser, this, [this] {

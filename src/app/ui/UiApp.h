@@ -100,6 +100,7 @@ private:
     Job m_exitCheck;
     Job m_smallWindowCapture;
     Job m_prepareBreakScreens;
+    QString m_capturedPage = MenuBarContentVM::kMainPage;
     int m_captureCount = 0;
 };
 

@@ -147,6 +147,18 @@ Column {
         }
     }
 
+    // The keyboard: Up and Down move the choice, Return starts the day.
+    readonly property bool choosing: visible && !locked && precommit !== null
+    function move(step) {
+        const modes = precommit.modes
+        let index = modes.findIndex(m => m.selected)
+        index = Math.max(0, Math.min(modes.length - 1, index + step))
+        precommit.select(modes[index].mode)
+    }
+    Shortcut { sequence: "Up"; enabled: page.choosing; onActivated: page.move(-1) }
+    Shortcut { sequence: "Down"; enabled: page.choosing; onActivated: page.move(1) }
+    Shortcut { sequences: ["Return", "Enter"]; enabled: page.choosing; onActivated: page.start() }
+
     // "Start my day": the engine commits and starts the day; back to the
     // main page, which shows the new mode.
     function start() {
