@@ -1,6 +1,7 @@
 #include "app/cli/CalendarCommand.h"
 #include "app/cli/CtlCommand.h"
 #include "app/cli/DoctorCommand.h"
+#include "app/cli/ExportCommand.h"
 #include "app/core/MomentLog.h"
 #include "app/core/ShareDirectory.h"
 #include "app/shell/SingleInstance.h"
@@ -82,6 +83,14 @@ int main(int argc, char *argv[])
         QTextStream out(stdout);
         QTextStream err(stderr);
         return stirwell::CalendarCommand::run(QCoreApplication::arguments().mid(2), out, err);
+    }
+    // The daily records, read from their file without the engine.
+    if (argc > 1 && qstrcmp(argv[1], "export") == 0) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return stirwell::ExportCommand::run(QCoreApplication::arguments().mid(2),
+                                            stirwell::ExportCommand::defaultRecordsPath(), out, err);
     }
     // Commands that need no display are dispatched before any GUI starts.
     if (argc > 1 && qstrcmp(argv[1], "doctor") == 0)

@@ -5,6 +5,7 @@
 #include "features/microbreak/MicroBreakVM.h"
 #include "runtime/Runtime.h"
 #include "services/engine/BreakScheduler.h"
+#include "services/habits/StreakTracker.h"
 #include "services/storage/PreferencesStore.h"
 
 namespace stirwell {
@@ -50,6 +51,18 @@ void MicroBreakRouter::attach(SessionWiring &wiring)
         if (MicroBreakVM *vm = microBreaks.data())
             vm->resume();
     };
+}
+
+void MicroBreakRouter::recordCompletionsIn(StreakTracker &tracker)
+{
+    if (MicroBreakVM *vm = m_microBreaks.data()) {
+        // At once, not deferred: the count is in the file before anything
+        // else can end the process.
+        connect(vm, &MicroBreakVM::acknowledged, this, [this, &tracker](const QString &) {
+            const BreakScheduler *scheduler = m_scheduler.data();
+            tracker.recordMicroBreakCompleted(scheduler ? scheduler->currentMode() : CommitmentMode::normal);
+        });
+    }
 }
 
 MicroBreakControl MicroBreakRouter::startupControl()

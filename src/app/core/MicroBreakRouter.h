@@ -17,6 +17,7 @@ class MicroBreakVM;
 class PreferencesStore;
 class Runtime;
 class SessionWiring;
+class StreakTracker;
 
 // What the application does with the eye-break cadence, shared by the engine
 // and the day simulator:
@@ -32,6 +33,8 @@ class SessionWiring;
 //  - Sleep, screen lock and quiet hours pause and resume the cadence
 //    directly (through SessionWiring), and the stored switch and interval
 //    reach it whenever they change.
+//  - Every finished eye break (done with the button or run to its end, not
+//    dismissed) is counted in the day's record as it finishes.
 //
 // Both change handlers run after the change, not inside the operation that
 // made it, once per change, as jobs on the runtime; they read the values
@@ -59,6 +62,11 @@ public:
     // Installs the cadence's pause and resume as the relays of sleep, screen
     // lock and quiet hours.
     void attach(SessionWiring &wiring);
+    // Counts every finished eye break in `tracker`'s record of the day from
+    // now on; a record that starts with it takes the followed engine's
+    // commitment mode (normal before one is followed). `tracker` must
+    // outlive the router. Call once.
+    void recordCompletionsIn(StreakTracker &tracker);
     // The cadence's configure and start, for the start of the day's work.
     [[nodiscard]] MicroBreakControl startupControl();
 

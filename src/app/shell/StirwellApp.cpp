@@ -184,10 +184,11 @@ void StirwellApp::setup()
     m_appDelegate.notificationService = &m_notificationService;
     SessionWiring &wiring = m_appDelegate.wiring();
     wiring.setScheduler(&m_scheduler);
-    // Eye breaks: sleep, lock and quiet hours pause and resume them, and
-    // they run only while the engine counts.
+    // Eye breaks: sleep, lock and quiet hours pause and resume them, they
+    // run only while the engine counts, and each finished one is recorded.
     m_microBreakRouter.attach(wiring);
     m_microBreakRouter.followScheduler(m_scheduler);
+    m_microBreakRouter.recordCompletionsIn(m_habits.streakTracker());
 
     // Meetings pause the engine and offer a break afterwards.
     QPointer<NotificationService> notifications(&m_notificationService);

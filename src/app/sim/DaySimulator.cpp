@@ -189,6 +189,7 @@ void runScenario(const Scenario &scenario, const SimulatorOptions &options, QTex
          .sendNudgeNotification = [&notifications] { notifications.sendMicroBreakNudge(); }});
     microBreakRouter.followScheduler(scheduler);
     microBreakRouter.attach(wiring);
+    microBreakRouter.recordCompletionsIn(habits.streakTracker());
     QObject::connect(&microBreaks, &MicroBreakVM::isNudgingChanged, [&](bool nudging) {
         if (nudging)
             printer.line(QStringLiteral("eye-break nudge"));

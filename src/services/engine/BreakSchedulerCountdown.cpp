@@ -225,7 +225,7 @@ void BreakScheduler::completeBreak()
     m_streakTracker.recordCompletion(m_currentMode, m_currentBreakType);
     m_snoozeBudget.regenerate();
     const DailyRecord record = m_streakTracker.todayRecord(m_currentMode);
-    m_dashboardSync.syncToday(record, 0);
+    m_dashboardSync.syncToday(record, record.microBreaksCompleted);
     emit outcomeRecorded();
 
     m_celebrationTask = m_runtime.after(kCelebrationPause, [this] { startCounting(); });

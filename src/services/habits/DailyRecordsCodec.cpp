@@ -80,7 +80,36 @@ std::optional<DailyRecord> decodeRecord(const QJsonObject &object, QString *prob
     return record;
 }
 
+// Where "mode" stands among the counters in DailyRecord's field order: after
+// the first four.
+constexpr std::size_t kCountersBeforeMode = 4;
+
 } // namespace
+
+const QStringList &dailyRecordKeys()
+{
+    static const QStringList keys = [] {
+        QStringList list{QStringLiteral("date")};
+        for (std::size_t i = 0; i < kCounters.size(); ++i) {
+            if (i == kCountersBeforeMode)
+                list.append(QStringLiteral("mode"));
+            list.append(QLatin1String(kCounters[i].key));
+        }
+        return list;
+    }();
+    return keys;
+}
+
+QList<QJsonValue> dailyRecordValues(const DailyRecord &record)
+{
+    QList<QJsonValue> values{record.date};
+    for (std::size_t i = 0; i < kCounters.size(); ++i) {
+        if (i == kCountersBeforeMode)
+            values.append(rawValue(record.mode));
+        values.append(record.*kCounters[i].member);
+    }
+    return values;
+}
 
 QByteArray encodeDailyRecords(const DailyRecordMap &records)
 {

@@ -3,8 +3,11 @@
 #include "models/DailyRecord.h"
 
 #include <QByteArray>
+#include <QJsonValue>
+#include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,5 +29,14 @@ using DailyRecordMap = QMap<QString, DailyRecord>;
 // negative one reads as 0 and one beyond the int range as the largest int.
 // Unknown keys are ignored.
 [[nodiscard]] std::optional<DailyRecordMap> decodeDailyRecords(const QByteArray &bytes, QString *error = nullptr);
+
+// The eleven keys a record is stored under, in the order of DailyRecord's
+// fields ("date", "sessionsCompleted", ..., "mode", ...,
+// "naturalBreaksDetected").
+[[nodiscard]] const QStringList &dailyRecordKeys();
+// `record`'s stored values, one for each of dailyRecordKeys() in the same
+// order: "date" and "mode" (its raw value) as strings, the counters as
+// integers.
+[[nodiscard]] QList<QJsonValue> dailyRecordValues(const DailyRecord &record);
 
 } // namespace stirwell

@@ -229,6 +229,11 @@ void StreakTracker::recordNaturalBreak(CommitmentMode mode)
     update(mode, [](DailyRecord &record) { DailyRecord::increment(record.naturalBreaksDetected); });
 }
 
+void StreakTracker::recordMicroBreakCompleted(CommitmentMode mode)
+{
+    update(mode, [](DailyRecord &record) { DailyRecord::increment(record.microBreaksCompleted); });
+}
+
 const DailyRecord *StreakTracker::recordFor(const QDate &utcDate) const
 {
     const auto it = m_records.constFind(utcDate.toString(QStringLiteral("yyyy-MM-dd")));

@@ -44,6 +44,12 @@ public:
     void recordEmergencyBypass(CommitmentMode mode) override;
     void recordSnooze(CommitmentMode mode) override;
     void recordNaturalBreak(CommitmentMode mode) override;
+    // A finished eye break of the 20-20-20 cadence (done by the user or run
+    // to its end; a dismissed one is not finished): `microBreaksCompleted`
+    // +1. Eye breaks are not part of the main break engine's due breaks, so
+    // neither `sessionsCompleted` nor `sessionsDue` change and the day's
+    // compliance and the streak are unaffected.
+    void recordMicroBreakCompleted(CommitmentMode mode);
 
     // Today's record; a missing one is created empty with `mode` and saved.
     [[nodiscard]] DailyRecord todayRecord(CommitmentMode mode) override;

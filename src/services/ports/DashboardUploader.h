@@ -8,6 +8,8 @@ namespace stirwell {
 class DashboardUploader {
 public:
     virtual ~DashboardUploader() = default;
+    // `microBreaks`: the eye breaks finished today (the record's
+    // `microBreaksCompleted`).
     virtual void syncToday(const DailyRecord &record, int microBreaks) = 0;
 };
 

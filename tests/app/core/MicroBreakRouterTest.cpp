@@ -9,8 +9,10 @@
 #include "app/core/StartupSettings.h"
 #include "features/microbreak/MicroBreakAlertStyle.h"
 #include "features/microbreak/MicroBreakVM.h"
+#include "services/habits/StreakTracker.h"
 
 #include "support/QtPrinters.h"
+#include "support/TempXdg.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,7 @@ public:
                                       .sendNudgeNotification = [this] { log << QStringLiteral("notification"); }});
         router->followScheduler(parts.scheduler);
         router->attach(wiring);
+        router->recordCompletionsIn(parts.habits.streakTracker());
         wiring.setScheduler(&parts.scheduler);
     }
 
@@ -167,6 +170,60 @@ TEST(EyeBreakWiring, AMainBreakEndsTheEyeBreakSilently)
     while (!rig.vm->isNudging() && rig.parts.runtime.now() < countingAgain + 400)
         rig.parts.advance(1);
     EXPECT_EQ(rig.parts.runtime.now() - countingAgain, 300);
+}
+
+// Every finished eye break, done with the button or run to its end, is in
+// today's record as soon as it finishes (a record it starts takes the
+// engine's mode); one dismissed or cut short by a main break is not. The
+// next completed main break uploads the day's count with its figures.
+TEST(EyeBreakWiring, FinishedEyeBreaksAreRecordedAndUploaded)
+{
+    EyeBreakRig rig;
+    rig.parts.preferences.setInt(QStringLiteral("microBreakIntervalMinutes"), 5);
+    rig.parts.scheduler.configure(CommitmentMode::gentle);
+    rig.launch();
+    StreakTracker &tracker = rig.parts.habits.streakTracker();
+    const QString today = QStringLiteral("2025-03-10");
+    const auto recorded = [&] { return tracker.records().value(today).microBreaksCompleted; };
+
+    struct Step {
+        const char *name;
+        std::function<void(EyeBreakRig &)> end; // ends the running eye break
+        int recordedAfter;
+    };
+    const Step steps[] = {
+        {"Done", [](EyeBreakRig &r) { r.vm->acknowledge(MicroBreakVM::kManualSource); }, 1},
+        {"Dismissed", [](EyeBreakRig &r) { r.vm->dismiss(); }, 1},
+        {"RanOut", [](EyeBreakRig &r) { r.parts.advance(MicroBreakVM::kNudgeSeconds); }, 2},
+        {"DoneAgain", [](EyeBreakRig &r) { r.vm->acknowledge(MicroBreakVM::kManualSource); }, 3},
+        {"MainBreakStarted",
+         [](EyeBreakRig &r) {
+             r.parts.scheduler.startBreakTimer();
+             r.parts.runtime.runDue();
+         },
+         3},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        rig.parts.advance(300);
+        ASSERT_TRUE(rig.vm->isNudging());
+        step.end(rig);
+        EXPECT_FALSE(rig.vm->isNudging());
+        EXPECT_EQ(recorded(), step.recordedAfter);
+        // Written through, not only held in memory.
+        const std::optional<DailyRecordMap> saved = decodeDailyRecords(readFile(tracker.filePath()));
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->value(today).microBreaksCompleted, step.recordedAfter);
+    }
+    EXPECT_EQ(tracker.records().value(today).mode, CommitmentMode::gentle);
+    EXPECT_TRUE(rig.parts.dashboard.uploads.empty());
+
+    ASSERT_TRUE(rig.parts.advanceUntil(S::counting, 900));
+    ASSERT_EQ(rig.parts.dashboard.uploads.size(), 1u);
+    const DailyRecord &uploaded = rig.parts.dashboard.uploads.back();
+    EXPECT_EQ(uploaded.sessionsCompleted, 1);
+    EXPECT_EQ(uploaded.microBreaksCompleted, 3);
+    EXPECT_EQ(rig.parts.dashboard.lastMicroBreaks, 3);
 }
 
 // Where the engine's state leaves the eye breaks once the change has been

@@ -1,13 +1,16 @@
 #include "support/QtPrinters.h"
 #include "support/TempXdg.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTime>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,28 @@ QString writeScenario(const QTemporaryDir &dir, const QByteArray &text)
     return path;
 }
 
+// One printed line: the second of the day it carries and what follows.
+struct TimelineLine {
+    int at;
+    QString text;
+};
+
+QList<TimelineLine> timeline(const QString &out)
+{
+    QList<TimelineLine> lines;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QTime time = QTime::fromString(line.left(8), QStringLiteral("HH:mm:ss"));
+        if (time.isValid())
+            lines.append({time.msecsSinceStartOfDay() / 1000, line.mid(9)});
+    }
+    return lines;
+}
+
+int clock(const char *text)
+{
+    return QTime::fromString(QString::fromLatin1(text), QStringLiteral("HH:mm:ss")).msecsSinceStartOfDay() / 1000;
+}
+
 class ExampleScenario : public ::testing::TestWithParam<const char *> {};
 
 } // namespace
@@ -56,11 +81,53 @@ TEST_P(ExampleScenario, RunsToItsEndAndWritesTheApplicationsFiles)
     EXPECT_TRUE(run.out.contains(QStringLiteral(" -> ")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("\ntoday ")));
 
-    // The records file decodes and holds today's entry; every diagnostics
-    // line is a JSON object.
+    // The records file decodes and holds one entry per UTC day on which
+    // something was recorded: today's and, where an eye break finished
+    // before midnight UTC (the Tokyo morning), the day before.
     const QJsonObject records =
         QJsonDocument::fromJson(stirwell::test::readFile(data.filePath(QStringLiteral("daily-records.json")))).object();
-    EXPECT_EQ(records.size(), 1);
+    const QString today = run.out.section(QStringLiteral("\ntoday "), 1).left(10);
+    EXPECT_TRUE(records.contains(today)) << today.toStdString();
+
+    // Finished eye breaks are counted in the record of the UTC day they
+    // finished on, and each dashboard upload carries the count of its day
+    // finished up to then. The printed times are local: read them in the
+    // scenario's zone, from its first day on.
+    const QStringList clockLine =
+        QString::fromUtf8(stirwell::test::readFile(scenario(GetParam()))).section(QStringLiteral("\nclock "), 1)
+            .section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+    const QTimeZone zone(clockLine.value(1).toUtf8());
+    ASSERT_TRUE(zone.isValid()) << clockLine.join(QLatin1Char(' ')).toStdString();
+    QDate localDay = QDate::fromString(clockLine.value(0).left(10), Qt::ISODate);
+    int previous = 0;
+    QMap<QString, int> finished;
+    int uploads = 0;
+    for (const TimelineLine &line : timeline(run.out)) {
+        if (line.at < previous)
+            localDay = localDay.addDays(1);
+        previous = line.at;
+        const QString utcDay = QDateTime(localDay, QTime(0, 0).addSecs(line.at), zone)
+                                   .toUTC()
+                                   .date()
+                                   .toString(Qt::ISODate);
+        if (line.text.startsWith(QStringLiteral("eye-break completed ")))
+            ++finished[utcDay];
+        if (line.text.startsWith(QStringLiteral("dashboard upload "))) {
+            ++uploads;
+            EXPECT_EQ(line.text.section(QLatin1Char(' '), 2, 2), utcDay);
+            EXPECT_TRUE(line.text.endsWith(QStringLiteral(" micro=%1").arg(finished.value(utcDay))))
+                << line.text.toStdString();
+        }
+    }
+    EXPECT_GT(uploads, 0);
+    EXPECT_GT(finished.value(today), 0);
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_TRUE(it.key() == today || finished.contains(it.key()));
+        EXPECT_EQ(it.value().toObject().value(QStringLiteral("microBreaksCompleted")).toInt(-1),
+                  finished.value(it.key()));
+    }
+
     const QList<QByteArray> lines =
         stirwell::test::readFile(data.filePath(QStringLiteral("timer-diagnostics.jsonl"))).trimmed().split('\n');
     EXPECT_GT(lines.size(), 10);
@@ -123,32 +190,6 @@ until 12:00:00
     EXPECT_TRUE(run.out.contains(QStringLiteral("11:36:31 nudge -> counting")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("skipped 2")));
 }
-
-namespace {
-
-// One printed line: the second of the day it carries and what follows.
-struct TimelineLine {
-    int at;
-    QString text;
-};
-
-QList<TimelineLine> timeline(const QString &out)
-{
-    QList<TimelineLine> lines;
-    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QTime time = QTime::fromString(line.left(8), QStringLiteral("HH:mm:ss"));
-        if (time.isValid())
-            lines.append({time.msecsSinceStartOfDay() / 1000, line.mid(9)});
-    }
-    return lines;
-}
-
-int clock(const char *text)
-{
-    return QTime::fromString(QString::fromLatin1(text), QStringLiteral("HH:mm:ss")).msecsSinceStartOfDay() / 1000;
-}
-
-} // namespace
 
 // The eye-break example read as a timeline: eye breaks come only while the
 // engine counts, each a full interval (15 minutes) after the engine last

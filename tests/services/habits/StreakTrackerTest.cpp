@@ -127,6 +127,42 @@ TEST_F(StreakTrackerTest, OutcomesLandInTodaysRecordAndSurviveARestart)
     EXPECT_EQ(backup->value(QStringLiteral("2025-03-07")).snoozesUsed, 2);
 }
 
+// Finished eye breaks are counted in the day's record and nowhere else:
+// they are not due breaks of the engine, so a day of eye breaks alone has
+// nothing due, keeps its compliance and neither makes nor breaks a streak.
+// Each lands in the record of the UTC day it finished on and is saved at once.
+TEST_F(StreakTrackerTest, EyeBreaksCountOnlyAsMicroBreaksOfTheirDay)
+{
+    writeRecords(mapOf({record("2025-03-06", 4, 4)}));
+    {
+        StreakTracker tracker(runtime, dir.path());
+        tracker.recordMicroBreakCompleted(CommitmentMode::gentle);
+        tracker.recordCompletion(CommitmentMode::normal, BreakType::movement);
+        tracker.recordMicroBreakCompleted(CommitmentMode::normal);
+        EXPECT_EQ(tracker.currentStreak(), 2);
+        // 23:59:59 UTC is still the 7th; a second later it is the 8th.
+        runtime.advanceTo(kUtc.moment(QDate(2025, 3, 7), 23, 59, 59));
+        tracker.recordMicroBreakCompleted(CommitmentMode::normal);
+        runtime.advance(1);
+        tracker.recordMicroBreakCompleted(CommitmentMode::warrior);
+        EXPECT_TRUE(tracker.lastWriteSucceeded());
+    }
+    const std::optional<DailyRecordMap> saved = decodeDailyRecords(readFile(recordsPath()));
+    ASSERT_TRUE(saved);
+    DailyRecord seventh = record("2025-03-07", 1, 1, CommitmentMode::gentle);
+    seventh.microBreaksCompleted = 3;
+    DailyRecord eighth = DailyRecord::empty(QStringLiteral("2025-03-08"), CommitmentMode::warrior);
+    eighth.microBreaksCompleted = 1;
+    EXPECT_EQ(*saved, mapOf({record("2025-03-06", 4, 4), seventh, eighth}));
+
+    StreakTracker tracker(runtime, dir.path());
+    EXPECT_EQ(tracker.todayRecord(CommitmentMode::normal), eighth);
+    EXPECT_EQ(tracker.todayDueCount(CommitmentMode::normal), 0);
+    EXPECT_DOUBLE_EQ(eighth.complianceRate(), 1.0);
+    // Today has nothing due and is passed over; the 7th and the 6th count.
+    EXPECT_EQ(tracker.currentStreak(), 2);
+}
+
 TEST_F(StreakTrackerTest, StreakCountsCompliantDaysBackFromToday)
 {
     struct Case {
