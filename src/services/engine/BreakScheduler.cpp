@@ -217,6 +217,11 @@ int BreakScheduler::getTodayDue(CommitmentMode mode)
     return m_streakTracker.todayDueCount(mode);
 }
 
+DailyRecord BreakScheduler::getTodayRecord(CommitmentMode mode)
+{
+    return m_streakTracker.todayRecord(mode);
+}
+
 WeeklyStats BreakScheduler::getWeeklyStats()
 {
     return m_streakTracker.weeklyStats();

@@ -174,6 +174,8 @@ public:
     [[nodiscard]] int getStreakDays();
     [[nodiscard]] int getTodayCompleted(CommitmentMode mode);
     [[nodiscard]] int getTodayDue(CommitmentMode mode);
+    // Today's record; a missing one is created with `mode`.
+    [[nodiscard]] DailyRecord getTodayRecord(CommitmentMode mode);
     [[nodiscard]] WeeklyStats getWeeklyStats();
     [[nodiscard]] QList<DailyRecord> getDailyRecords(int last);
     [[nodiscard]] SkipTier getSkipFrictionTier();

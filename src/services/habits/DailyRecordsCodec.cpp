@@ -111,18 +111,27 @@ QList<QJsonValue> dailyRecordValues(const DailyRecord &record)
     return values;
 }
 
+QJsonObject encodeDailyRecord(const DailyRecord &record)
+{
+    QJsonObject object;
+    object.insert(QLatin1String("date"), record.date);
+    object.insert(QLatin1String("mode"), rawValue(record.mode));
+    for (const CounterField &field : kCounters)
+        object.insert(QLatin1String(field.key), record.*field.member);
+    return object;
+}
+
+std::optional<DailyRecord> decodeDailyRecord(const QJsonObject &object, QString *error)
+{
+    QString scratch;
+    return decodeRecord(object, error ? error : &scratch);
+}
+
 QByteArray encodeDailyRecords(const DailyRecordMap &records)
 {
     QJsonObject root;
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        const DailyRecord &record = it.value();
-        QJsonObject object;
-        object.insert(QLatin1String("date"), record.date);
-        object.insert(QLatin1String("mode"), rawValue(record.mode));
-        for (const CounterField &field : kCounters)
-            object.insert(QLatin1String(field.key), record.*field.member);
-        root.insert(it.key(), object);
-    }
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        root.insert(it.key(), encodeDailyRecord(it.value()));
     // QJsonObject keeps its keys sorted, at every level.
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

@@ -3,6 +3,7 @@
 #include "models/DailyRecord.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
@@ -38,5 +39,11 @@ using DailyRecordMap = QMap<QString, DailyRecord>;
 // order: "date" and "mode" (its raw value) as strings, the counters as
 // integers.
 [[nodiscard]] QList<QJsonValue> dailyRecordValues(const DailyRecord &record);
+
+// One record as the file holds it: the eleven keys named like its fields.
+[[nodiscard]] QJsonObject encodeDailyRecord(const DailyRecord &record);
+// One record by the same rules as a whole file; nothing (and `error` says
+// why, when given) when it does not decode.
+[[nodiscard]] std::optional<DailyRecord> decodeDailyRecord(const QJsonObject &object, QString *error = nullptr);
 
 } // namespace stirwell
