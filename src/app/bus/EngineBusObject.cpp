@@ -7,6 +7,7 @@
 #include "models/SkipTier.h"
 #include "runtime/Runtime.h"
 #include "features/microbreak/MicroBreakVM.h"
+#include "features/stats/StatsVM.h"
 #include "services/engine/BreakScheduler.h"
 #include "services/habits/DailyCommitment.h"
 #include "services/meetings/MeetingDetector.h"
@@ -77,6 +78,7 @@ bool EngineBusObject::exportOn(const QDBusConnection &bus)
         return false;
     m_bus = bus;
     m_announced = snapshot();
+    m_commitmentLockEnds = commitmentLockEnds();
     m_countdowns = {.work = timeRemaining(),
                     .breakTime = breakTimeRemaining(),
                     .escalation = escalationTimeRemaining(),
@@ -219,6 +221,21 @@ int EngineBusObject::lockUntilHour() const
     return workdayEndHour();
 }
 
+bool EngineBusObject::commitmentLocked() const
+{
+    const std::optional<DailyCommitment> commitment = DailyCommitment::loadToday(m_preferences, m_runtime);
+    return commitment && commitment->isLocked(m_runtime);
+}
+
+std::optional<double> EngineBusObject::commitmentLockEnds() const
+{
+    const std::optional<DailyCommitment> commitment = DailyCommitment::loadToday(m_preferences, m_runtime);
+    if (!commitment || !commitment->isLocked(m_runtime))
+        return std::nullopt;
+    const LocalCalendar &calendar = m_runtime.calendar();
+    return calendar.moment(calendar.localDate(m_runtime.now()), commitment->lockedUntilHour);
+}
+
 QString EngineBusObject::meetingSummary() const
 {
     if (!m_meetings)
@@ -282,6 +299,7 @@ QVariantMap EngineBusObject::snapshot() const
         {QStringLiteral("CircadianPeriod"), circadianPeriod()},
         {QStringLiteral("LockUntilHour"), lockUntilHour()},
         {QStringLiteral("WorkdayEndHour"), workdayEndHour()},
+        {QStringLiteral("CommitmentLocked"), commitmentLocked()},
         {QStringLiteral("MeetingSummary"), meetingSummary()},
         {QStringLiteral("NextMeetingTitle"), nextMeetingTitle()},
         {QStringLiteral("PopoverShown"), popoverShown()},
@@ -315,6 +333,7 @@ void EngineBusObject::flush()
     m_flushQueued = false;
     m_countdownsPending = false;
     const QVariantMap now = snapshot();
+    m_commitmentLockEnds = commitmentLockEnds();
     QVariantMap changed;
     for (auto it = now.cbegin(); it != now.cend(); ++it)
         if (m_announced.value(it.key()) != it.value())
@@ -357,6 +376,11 @@ void EngineBusObject::flush()
 void EngineBusObject::countdownStep()
 {
     const double now = m_runtime.now();
+    // The lock of today's commitment ends with the hour, not with a change.
+    if (m_commitmentLockEnds && now >= *m_commitmentLockEnds) {
+        m_commitmentLockEnds.reset();
+        announce(false);
+    }
     const double work = timeRemaining();
     const double breakTime = breakTimeRemaining();
     const double elapsed = now - m_previousStep.at;
@@ -503,6 +527,36 @@ void EngineBusObject::CompleteOnboarding(const QString &mode)
     if (!m_onboardingNeeded || !m_hooks.completeOnboarding)
         return (void)refuse(QStringLiteral("onboarding is already complete"));
     m_hooks.completeOnboarding(*chosen);
+}
+
+void EngineBusObject::Commit(const QString &mode)
+{
+    const std::optional<CommitmentMode> chosen = fromRawValue<CommitmentMode>(mode);
+    if (!chosen)
+        return (void)refuse(QStringLiteral("unknown commitment mode \"%1\"").arg(mode));
+    if (m_onboardingNeeded)
+        return (void)refuse(QStringLiteral("onboarding is not complete yet"));
+    if (const std::optional<DailyCommitment> today = DailyCommitment::loadToday(m_preferences, m_runtime);
+        today && today->isLocked(m_runtime))
+        return (void)refuse(QStringLiteral("today's commitment to %1 is locked until %2:00")
+                                .arg(rawValue(today->mode))
+                                .arg(today->lockedUntilHour, 2, 10, QLatin1Char('0')));
+    DailyCommitment commitment;
+    commitment.mode = *chosen;
+    commitment.date = DailyCommitment::todayString(m_runtime);
+    commitment.lockedUntilHour = DailyCommitment::lockUntilHourPreference(m_preferences);
+    commitment.committedAt = m_runtime.now();
+    DailyCommitment::save(commitment, m_preferences);
+    m_scheduler.configure(*chosen);
+    m_scheduler.start();
+    announce(true);
+}
+
+QVariantMap EngineBusObject::Stats()
+{
+    StatsVM stats(m_runtime.calendar());
+    stats.refresh(m_scheduler);
+    return stats.toVariantMap();
 }
 
 void EngineBusObject::Activate()

@@ -63,6 +63,7 @@ class EngineBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(QString CircadianPeriod READ circadianPeriod)
     Q_PROPERTY(int LockUntilHour READ lockUntilHour)
     Q_PROPERTY(int WorkdayEndHour READ workdayEndHour)
+    Q_PROPERTY(bool CommitmentLocked READ commitmentLocked)
     Q_PROPERTY(QString MeetingSummary READ meetingSummary)
     Q_PROPERTY(QString NextMeetingTitle READ nextMeetingTitle)
     Q_PROPERTY(bool PopoverShown READ popoverShown)
@@ -159,6 +160,9 @@ public:
     [[nodiscard]] int lockUntilHour() const;
     // Where the workday ends: the stored "lockUntilHour", 0 meaning 18.
     [[nodiscard]] int workdayEndHour() const;
+    // Today's commitment exists and its lock hour has not come yet: a new
+    // commitment is refused.
+    [[nodiscard]] bool commitmentLocked() const;
     // How the current meeting was recognised; empty without one.
     [[nodiscard]] QString meetingSummary() const;
     // The next calendar meeting's title; empty without one or without title.
@@ -192,6 +196,15 @@ public Q_SLOTS:
     QString TypingChallenge();
     void MarkSkipExplanationSeen();
     void CompleteOnboarding(const QString &mode);
+    // Commits today to a mode, as the commitment screen's "Start my day"
+    // does: the commitment is stored (locked until the stored workday end),
+    // the engine takes the mode and starts. Refused for an unknown mode,
+    // before onboarding is complete, and while today's commitment is locked.
+    void Commit(const QString &mode);
+    // The statistics page's figures, freshly read from the engine, by name
+    // (see StatsFigures::toVariantMap). Reading them creates today's record
+    // when there is none yet.
+    QVariantMap Stats();
     void Activate();
     // The popover: opened or closed as by a click on the tray item, closed
     // by the popover itself (Escape, a click elsewhere), and what it reports.
@@ -215,6 +228,8 @@ private:
     [[nodiscard]] QVariantMap snapshot() const;
     [[nodiscard]] bool refuse(const QString &reason);
     [[nodiscard]] bool breakIsDue() const;
+    // When today's commitment stops being locked; nothing when it is not.
+    [[nodiscard]] std::optional<double> commitmentLockEnds() const;
 
     BreakScheduler &m_scheduler;
     const Runtime &m_runtime;
@@ -231,6 +246,8 @@ private:
     int m_popoverAnchorY = -1;
     std::optional<QDBusConnection> m_bus;
     QVariantMap m_announced;
+    // When CommitmentLocked, as last announced, turns false by itself.
+    std::optional<double> m_commitmentLockEnds;
     // The countdowns as last announced, when, and whether they ran then.
     struct Countdowns {
         double work = 0;
