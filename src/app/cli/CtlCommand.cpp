@@ -1,11 +1,13 @@
 #include "app/cli/CtlCommand.h"
 
 #include "app/bus/EngineBusObject.h"
+#include "features/stats/StatsVM.h"
 #include "runtime/SystemRuntime.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
@@ -124,7 +126,79 @@ CtlStatus ctlStatus(const QVariantMap &p, double elapsed)
     return status;
 }
 
+std::optional<QString> ctlStatsSummary(const QVariantMap &map)
+{
+    const std::optional<StatsFigures> figures = StatsFigures::fromVariantMap(map);
+    if (!figures)
+        return std::nullopt;
+    StatsVM stats;
+    stats.setFigures(*figures);
+    QStringList streak{stats.streakText()};
+    if (!stats.reachedText().isEmpty())
+        streak << stats.reachedText();
+    if (!stats.nextMilestoneText().isEmpty())
+        streak << stats.nextMilestoneText();
+    QStringList lines{
+        streak.join(QStringLiteral(" · ")),
+        QStringLiteral("Today: %1 completed, %2 skipped, compliance %3")
+            .arg(stats.todayCompleted())
+            .arg(stats.todaySkipped())
+            .arg(stats.complianceText()),
+        QStringLiteral("Break types: %1 eye, %2 snacks, %3 extended, %4 snoozed")
+            .arg(stats.todayMicroBreaks())
+            .arg(stats.todayExerciseSnacks())
+            .arg(stats.todayExtendedBreaks())
+            .arg(stats.todaySnoozesUsed()),
+        QStringLiteral("This week: ") + stats.weeklyLine(),
+    };
+    if (!stats.identityMessage().isEmpty())
+        lines << stats.identityMessage();
+    if (!stats.topTierMessage().isEmpty())
+        lines << stats.topTierMessage();
+    return lines.join(QLatin1Char('\n'));
+}
+
 namespace {
+
+// A value from the bus as plain Qt values: variants unwrapped, and arrays
+// and dictionaries (which arrive still marshalled) as lists and maps.
+QVariant plainValue(const QVariant &value)
+{
+    if (value.userType() == qMetaTypeId<QDBusVariant>())
+        return plainValue(value.value<QDBusVariant>().variant());
+    if (value.userType() != qMetaTypeId<QDBusArgument>())
+        return value;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    switch (argument.currentType()) {
+    case QDBusArgument::MapType: {
+        QVariantMap map;
+        argument.beginMap();
+        while (!argument.atEnd()) {
+            QString key;
+            QDBusVariant entry;
+            argument.beginMapEntry();
+            argument >> key >> entry;
+            argument.endMapEntry();
+            map.insert(key, plainValue(entry.variant()));
+        }
+        argument.endMap();
+        return map;
+    }
+    case QDBusArgument::ArrayType: {
+        QVariantList list;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QDBusVariant entry;
+            argument >> entry;
+            list.append(plainValue(entry.variant()));
+        }
+        argument.endArray();
+        return list;
+    }
+    default:
+        return argument.asVariant();
+    }
+}
 
 QVariant unwrap(const QVariant &value)
 {
@@ -260,11 +334,46 @@ int callEngine(QDBusConnection &bus, const QString &method, const QVariantList &
     return 1;
 }
 
+// `stirwell ctl stats [--json]`: the engine's Stats() figures, as one JSON
+// object or as a few lines of text.
+int printStats(QDBusConnection &bus, bool json, QTextStream &out, QTextStream &err)
+{
+    if (!engineRunning(bus)) {
+        err << "stirwell ctl: Stirwell is not running\n";
+        return 3;
+    }
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        EngineBusObject::kServiceName, EngineBusObject::kObjectPath, EngineBusObject::kInterfaceName,
+        QStringLiteral("Stats"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        if (!engineRunning(bus)) {
+            err << "stirwell ctl: Stirwell is not running\n";
+            return 3;
+        }
+        err << "stirwell ctl: " << reply.errorName() << ": " << reply.errorMessage() << "\n";
+        return 1;
+    }
+    const QVariantMap figures = plainValue(reply.arguments().first()).toMap();
+    if (json) {
+        out << QJsonDocument(QJsonObject::fromVariantMap(figures)).toJson(QJsonDocument::Compact) << "\n";
+        return 0;
+    }
+    const std::optional<QString> summary = ctlStatsSummary(figures);
+    if (!summary) {
+        err << "stirwell ctl: the engine's statistics did not read as such\n";
+        return 1;
+    }
+    out << *summary << "\n";
+    return 0;
+}
+
 int usage(QTextStream &err, const QString &problem)
 {
     if (!problem.isEmpty())
         err << "stirwell ctl: " << problem << "\n";
     err << "usage: stirwell ctl status [--json] [--follow]\n"
+           "       stirwell ctl stats [--json]\n"
            "       stirwell ctl take-break | snooze | resume | quit\n"
            "       stirwell ctl eye-done | eye-dismiss\n"
            "       stirwell ctl pause MINUTES|HH:MM\n";
@@ -317,6 +426,17 @@ int runCtlCommand(const QStringList &arguments)
         else
             out << status.tooltip << "\n";
         return 0;
+    }
+
+    if (command == QLatin1String("stats")) {
+        bool json = false;
+        for (const QString &option : rest) {
+            if (option == QLatin1String("--json"))
+                json = true;
+            else
+                return usage(err, QStringLiteral("unknown option ") + option);
+        }
+        return printStats(bus, json, out, err);
     }
 
     QString method;

@@ -202,6 +202,61 @@ class EngineBusCase(unittest.TestCase):
         with open(f"{self.home}/config/stirwell/preferences.json") as f:
             self.assertTrue(json.load(f)["hasSeenSkipExplanation"])
 
+    def test_commit_locks_the_day_and_stats_read_the_figures(self):
+        # The engine's local clock reads about 11:00 whenever this runs, so
+        # that a commitment locked until 20:00 is locked now.
+        utc_hour = time.gmtime().tm_hour
+        offset = 11 - utc_hour
+        self.env["TZ"] = "Etc/GMT" if offset == 0 else f"Etc/GMT{-offset:+d}"
+        with open(f"{self.home}/config/stirwell/preferences.json", "w") as f:
+            json.dump(dict(self.preferences, lockUntilHour=20), f)
+        self.assertEqual(self.ctl("stats").returncode, 3)
+        self.start()
+        self.assertEqual(self.get("CommittedToday"), "(<false>,)")
+        self.assertEqual(self.get("CommitmentLocked"), "(<false>,)")
+        self.assert_refused("Commit", "unknown commitment mode", "lazy")
+
+        self.assertEqual(self.call("Commit", "gentle").returncode, 0)
+        self.monitor.wait_for("CommitmentLocked", "true", timeout=10)
+        self.assertEqual(self.get("CommittedToday"), "(<true>,)")
+        self.assertEqual(self.get("CommitmentMode"), "(<'gentle'>,)")
+        self.assertEqual(self.get("LockUntilHour"), "(<20>,)")
+        # The engine took the mode: the gentle mode's 45 minutes.
+        self.assertEqual(self.get("IntervalSeconds"), "(<2700.0>,)")
+        self.assert_refused("Commit", "today's commitment to gentle is locked until 20:00", "warrior")
+        self.assertEqual(self.get("CommitmentMode"), "(<'gentle'>,)")
+        with open(f"{self.home}/config/stirwell/preferences.json") as f:
+            self.assertIn("dailyCommitment", json.load(f))
+
+        self.assertEqual(self.call("Stats").returncode, 0)
+        stats = json.loads(self.ctl("stats", "--json").stdout)
+        self.assertEqual(set(stats), {"streakDays", "todayCompleted", "todaySkipped", "todayDue", "todayCompliance",
+                                      "todayMicroBreaks", "todayExerciseSnacks", "todayExtendedBreaks",
+                                      "todaySnoozesUsed", "weeklyCompleted", "weeklySkipped",
+                                      "weeklyAvgCompliance", "weeklyRecords", "currentMilestone", "nextMilestone"})
+        # The first use: today's empty record (made by reading it) is the week.
+        self.assertEqual(stats["streakDays"], 0)
+        self.assertEqual(stats["currentMilestone"], 0)
+        self.assertEqual(stats["nextMilestone"], 7)
+        self.assertEqual(stats["todayCompliance"], 1)
+        self.assertEqual(stats["weeklyAvgCompliance"], 1)
+        self.assertEqual(len(stats["weeklyRecords"]), 1)
+        today = stats["weeklyRecords"][0]
+        self.assertEqual(set(today), {"date", "mode", "sessionsCompleted", "sessionsSkipped", "sessionsDue",
+                                      "emergencyBypasses", "microBreaksCompleted", "exerciseSnacksCompleted",
+                                      "extendedBreaksCompleted", "snoozesUsed", "naturalBreaksDetected"})
+        self.assertRegex(today["date"], r"^\d{4}-\d\d-\d\d$")
+        self.assertEqual(today["sessionsDue"], 0)
+        summary = self.ctl("stats")
+        self.assertEqual(summary.returncode, 0, summary.stderr)
+        self.assertEqual(summary.stdout.splitlines(), [
+            "No active streak · 7 days until 1 week milestone",
+            "Today: 0 completed, 0 skipped, compliance —",
+            "Break types: 0 eye, 0 snacks, 0 extended, 0 snoozed",
+            "This week: 0 sessions · 100% avg",
+        ])
+        self.assertEqual(self.ctl("stats", "--csv").returncode, 2)
+
     def test_ctl_status_follow_and_exit_codes(self):
         self.assertEqual(self.ctl("status").returncode, 3)
         self.assertEqual(self.ctl("pause", "30").returncode, 3)
@@ -264,6 +319,7 @@ class EyeBreakBusCase(EngineBusCase):
     test_a_second_launch_reaches_the_first_through_the_bus = None
     test_what_the_screens_ask_is_checked_by_the_engine = None
     test_ctl_status_follow_and_exit_codes = None
+    test_commit_locks_the_day_and_stats_read_the_figures = None
 
     def test_eye_breaks_run_out_are_done_and_are_refused_when_none_runs(self):
         self.start()
