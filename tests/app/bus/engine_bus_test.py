@@ -156,6 +156,18 @@ class EngineBusCase(unittest.TestCase):
         self.assertEqual(self.get("BreakScreensShown"), "(<false>,)")
         self.assertEqual(self.get("CompletedToday"), "(<1>,)")
         self.assertEqual(self.get("DueToday"), "(<1>,)")
+        # The statistics count the break, today and in the week.
+        stats = json.loads(self.ctl("stats", "--json").stdout)
+        self.assertEqual((stats["todayCompleted"], stats["todayDue"], stats["weeklyCompleted"]), (1, 1, 1))
+        self.assertEqual(stats["weeklyRecords"][-1]["sessionsCompleted"], 1)
+        self.assertEqual(self.ctl("stats").stdout.splitlines(), [
+            "1 day streak · 6 days until 1 week milestone",
+            "Today: 1 completed, 0 skipped, compliance 100%",
+            "Break types: 0 eye, 0 snacks, 0 extended, 0 snoozed",
+            "This week: 1 sessions · 100% avg",
+            "This week you chose to move 1 times.",
+            "You are in the top tier of movement-conscious developers.",
+        ])
 
     def test_refusals_name_their_reason(self):
         self.start()
@@ -217,7 +229,11 @@ class EngineBusCase(unittest.TestCase):
         self.assert_refused("Commit", "unknown commitment mode", "lazy")
 
         self.assertEqual(self.call("Commit", "gentle").returncode, 0)
-        self.monitor.wait_for("CommitmentLocked", "true", timeout=10)
+        announced = {}
+        for _, values in self.monitor.wait_for("CommitmentLocked", "true", timeout=10):
+            announced.update(values)
+        self.assertEqual(announced.get("CommittedToday"), "true")
+        self.assertEqual(announced.get("CommitmentMode"), "'gentle'")
         self.assertEqual(self.get("CommittedToday"), "(<true>,)")
         self.assertEqual(self.get("CommitmentMode"), "(<'gentle'>,)")
         self.assertEqual(self.get("LockUntilHour"), "(<20>,)")
