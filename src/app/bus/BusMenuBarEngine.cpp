@@ -114,6 +114,8 @@ void BusMenuBarEngine::popoverOpened() { m_client.popoverOpened(); }
 void BusMenuBarEngine::actionTapped(const QString &actionId) { m_client.popoverActionTapped(actionId); }
 void BusMenuBarEngine::eyeBreakDone() { m_client.eyeBreakDone(); }
 void BusMenuBarEngine::eyeBreakDismiss() { m_client.eyeBreakDismiss(); }
+QVariantMap BusMenuBarEngine::stats() { return m_client.stats(); }
+
 void BusMenuBarEngine::commit(CommitmentMode mode) { m_client.commit(mode); }
 void BusMenuBarEngine::quit() { m_client.quit(); }
 

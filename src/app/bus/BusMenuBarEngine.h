@@ -48,6 +48,7 @@ public:
     void actionTapped(const QString &actionId) override;
     void eyeBreakDone() override;
     void eyeBreakDismiss() override;
+    [[nodiscard]] QVariantMap stats() override;
     void commit(CommitmentMode mode) override;
     void quit() override;
 

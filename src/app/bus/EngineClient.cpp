@@ -257,6 +257,14 @@ void EngineClient::popoverActionTapped(const QString &actionId)
     callWithoutReply(QStringLiteral("PopoverActionTapped"), {actionId});
 }
 
+QVariantMap EngineClient::stats()
+{
+    const QDBusMessage reply = m_bus.call(methodCall(QStringLiteral("Stats")), QDBus::Block, kCallTimeoutMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+}
+
 void EngineClient::commit(CommitmentMode mode) { callWithoutReply(QStringLiteral("Commit"), {rawValue(mode)}); }
 
 void EngineClient::completeOnboarding(CommitmentMode mode)

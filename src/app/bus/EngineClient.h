@@ -86,6 +86,8 @@ public:
     // screens forward).
     void quit();
     void completeOnboarding(CommitmentMode mode);
+    // The statistics page's figures; empty when the engine does not answer.
+    [[nodiscard]] QVariantMap stats();
     // Today's commitment, as the commitment page's "Start my day".
     void commit(CommitmentMode mode);
 

@@ -63,6 +63,7 @@ MenuBarContentVM::MenuBarContentVM(MenuBarEngine &engine, MenuBarVM &menuBar, Lo
     , m_menuBar(menuBar)
     , m_calendar(std::move(calendar))
     , m_precommit(engine, m_calendar)
+    , m_stats(m_calendar)
 {
     connect(&engine, &MenuBarEngine::changed, this, &MenuBarContentVM::update);
     connect(&menuBar, &MenuBarVM::changed, this, &MenuBarContentVM::update);
@@ -118,6 +119,10 @@ void MenuBarContentVM::setPage(const QString &page)
     // The commitment page shows today's commitment as it is now.
     if (m_page == kPrecommitPage)
         m_precommit.load();
+    // The statistics are read once per showing of their page.
+    if (m_page == kStatsPage)
+        if (const std::optional<StatsFigures> figures = StatsFigures::fromVariantMap(m_engine.stats()))
+            m_stats.setFigures(*figures);
     emit changed();
 }
 

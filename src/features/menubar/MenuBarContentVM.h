@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/menubar/PrecommitPageVM.h"
+#include "features/stats/StatsVM.h"
 #include "runtime/LocalCalendar.h"
 
 #include <QObject>
@@ -25,6 +26,8 @@ class MenuBarContentVM : public QObject {
     Q_PROPERTY(QString page READ page NOTIFY changed)
     // The commitment page's own view model.
     Q_PROPERTY(QObject *precommit READ precommit CONSTANT)
+    // The statistics page's, filled each time the page is shown.
+    Q_PROPERTY(QObject *stats READ stats CONSTANT)
 
     Q_PROPERTY(QString streakIcon READ streakIcon NOTIFY changed)
     Q_PROPERTY(QString streakText READ streakText NOTIFY changed)
@@ -71,6 +74,7 @@ public:
 
     [[nodiscard]] QString page() const { return m_page; }
     [[nodiscard]] PrecommitPageVM *precommit() { return &m_precommit; }
+    [[nodiscard]] StatsVM *stats() { return &m_stats; }
 
     [[nodiscard]] QString streakIcon() const { return m_streakIcon; }
     [[nodiscard]] QString streakText() const { return m_streakText; }
@@ -141,6 +145,7 @@ private:
     LocalCalendar m_calendar;
     QString m_page = kMainPage;
     PrecommitPageVM m_precommit;
+    StatsVM m_stats;
 
     QString m_streakIcon;
     QString m_streakText;

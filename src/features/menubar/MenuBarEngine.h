@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
 #include <set>
@@ -85,6 +86,9 @@ public:
     virtual void actionTapped(const QString &actionId) = 0;
     virtual void eyeBreakDone() = 0;
     virtual void eyeBreakDismiss() = 0;
+    // The statistics page's figures as the engine computes them (the keys
+    // of StatsVM's map); empty when the engine does not answer.
+    [[nodiscard]] virtual QVariantMap stats() = 0;
     // Commits today to `mode` and starts the day with it; the engine
     // refuses while today's commitment is locked.
     virtual void commit(CommitmentMode mode) = 0;

@@ -5,6 +5,7 @@
 #include "app/ui/SymbolItem.h"
 #include "features/menubar/MenuBarContentVM.h"
 #include "features/menubar/MenuBarVM.h"
+#include "features/stats/StatsFigures.h"
 #include "menubar/FakeMenuBarEngine.h"
 #include "services/storage/PreferencesStore.h"
 
@@ -190,6 +191,44 @@ TEST_F(PopoverScreens, TheCommitmentPageOffersTheModesThenShowsTheLock)
     EXPECT_TRUE(visible("close"));
     EXPECT_FALSE(visible("startMyDay"));
     save(QStringLiteral("precommit-locked"));
+}
+
+TEST_F(PopoverScreens, TheStatisticsPageShowsTheWeek)
+{
+    // A week of breaks: a 9-day streak, today 2 of 3, one day with nothing due.
+    StatsFigures figures;
+    figures.streakDays = 9;
+    figures.todayCompleted = 2;
+    figures.todaySkipped = 1;
+    figures.todayDue = 3;
+    figures.todayCompliance = 2.0 / 3;
+    figures.todayMicroBreaks = 6;
+    figures.todaySnoozesUsed = 1;
+    const int completed[] = {5, 7, 0, 6, 8, 4, 2};
+    const int skipped[] = {1, 0, 0, 2, 0, 1, 1};
+    for (int i = 0; i < 7; ++i) {
+        DailyRecord record;
+        record.date = QStringLiteral("2026-12-%1").arg(8 + i, 2, 10, QLatin1Char('0'));
+        record.sessionsCompleted = completed[i];
+        record.sessionsSkipped = skipped[i];
+        record.sessionsDue = completed[i] + skipped[i];
+        figures.weeklyRecords.append(record);
+        figures.weeklyCompleted += completed[i];
+        figures.weeklySkipped += skipped[i];
+    }
+    figures.weeklyAvgCompliance = 0.84;
+    figures.currentMilestone = StreakMilestone::week;
+    figures.nextMilestone = StreakMilestone::twoWeeks;
+    m_engine.statsMap = figures.toVariantMap();
+
+    QQuickWindow *popover = open(QStringLiteral("Popover.qml"));
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(m_vm->trigger(QStringLiteral("stats")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text("streakText"), QStringLiteral("9 day streak"));
+    EXPECT_TRUE(visible("complianceChart"));
+    EXPECT_TRUE(visible("sessionsChart"));
+    save(QStringLiteral("stats"));
 }
 
 } // namespace

@@ -44,6 +44,7 @@ public:
     void actionTapped(const QString &actionId) override { requests << QStringLiteral("tapped ") + actionId; }
     void eyeBreakDone() override { requests << QStringLiteral("eyeBreakDone"); }
     void eyeBreakDismiss() override { requests << QStringLiteral("eyeBreakDismiss"); }
+    QVariantMap stats() override { return statsMap; }
     void commit(CommitmentMode chosen) override { requests << QStringLiteral("commit ") + rawValue(chosen); }
     void quit() override { requests << QStringLiteral("quit"); }
 
@@ -59,6 +60,7 @@ public:
     bool committed = false;
     std::optional<int> lockHour;
     int lockPreference = 18;
+    QVariantMap statsMap;
     int snoozesLeft = 5;
     int snoozeAllowance = 5;
     int streak = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/menubar/MenuBarEngine.h"
+#include "features/stats/StatsVM.h"
 #include "runtime/Runtime.h"
 #include "services/engine/BreakScheduler.h"
 #include "services/habits/DailyCommitment.h"
@@ -83,6 +84,12 @@ public:
     }
     void eyeBreakDone() override { ++eyeDoneCount; }
     void eyeBreakDismiss() override { ++eyeDismissCount; }
+    QVariantMap stats() override
+    {
+        StatsVM vm(m_runtime.calendar());
+        vm.refresh(m_scheduler);
+        return vm.toVariantMap();
+    }
     // As the engine does: refused while today's commitment is locked.
     void commit(CommitmentMode mode) override
     {

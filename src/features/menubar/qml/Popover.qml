@@ -322,6 +322,7 @@ Window {
             width: parent.width
             spacing: 14
             Row {
+                visible: vm.page === "settings"
                 spacing: 6
                 Rectangle {
                     objectName: "backButton"
@@ -342,6 +343,12 @@ Window {
                     MouseArea { id: backArea; anchors.fill: parent; hoverEnabled: true; onClicked: vm.back() }
                 }
             }
+            StatsPage {
+                objectName: "statsPage"
+                visible: vm.page === "stats"
+                width: parent.width
+                vm: window.vm
+            }
             PrecommitPage {
                 objectName: "precommitPage"
                 visible: vm.page === "precommit"
@@ -349,14 +356,14 @@ Window {
                 vm: window.vm
             }
             Text {
-                visible: vm.page !== "precommit"
-                text: vm.page === "stats" ? "Statistics" : "Settings"
+                visible: vm.page === "settings"
+                text: "Settings"
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
                 color: window.primaryText
             }
             Text {
-                visible: vm.page !== "precommit"
+                visible: vm.page === "settings"
                 width: parent.width
                 wrapMode: Text.WordWrap
                 text: "This page is not available in this version yet."
