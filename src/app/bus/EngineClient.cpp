@@ -1,5 +1,6 @@
 #include "app/bus/EngineClient.h"
 
+#include "app/bus/DBusValues.h"
 #include "app/bus/EngineBusObject.h"
 #include "runtime/Runtime.h"
 
@@ -262,7 +263,7 @@ QVariantMap EngineClient::stats()
     const QDBusMessage reply = m_bus.call(methodCall(QStringLiteral("Stats")), QDBus::Block, kCallTimeoutMilliseconds);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
-    return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    return plainDBusValue(reply.arguments().constFirst()).toMap();
 }
 
 void EngineClient::commit(CommitmentMode mode) { callWithoutReply(QStringLiteral("Commit"), {rawValue(mode)}); }

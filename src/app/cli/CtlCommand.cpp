@@ -1,5 +1,6 @@
 #include "app/cli/CtlCommand.h"
 
+#include "app/bus/DBusValues.h"
 #include "app/bus/EngineBusObject.h"
 #include "features/stats/StatsVM.h"
 #include "runtime/SystemRuntime.h"
@@ -122,6 +123,7 @@ CtlStatus ctlStatus(const QVariantMap &p, double elapsed)
         {QStringLiteral("streak_days"), streak},
         // True while an eye break (20 seconds of looking far away) runs.
         {QStringLiteral("eye_break"), p.value(QStringLiteral("EyeBreakNudging")).toBool()},
+        {QStringLiteral("mode"), p.value(QStringLiteral("CommitmentMode")).toString()},
     };
     return status;
 }
@@ -159,46 +161,6 @@ std::optional<QString> ctlStatsSummary(const QVariantMap &map)
 }
 
 namespace {
-
-// A value from the bus as plain Qt values: variants unwrapped, and arrays
-// and dictionaries (which arrive still marshalled) as lists and maps.
-QVariant plainValue(const QVariant &value)
-{
-    if (value.userType() == qMetaTypeId<QDBusVariant>())
-        return plainValue(value.value<QDBusVariant>().variant());
-    if (value.userType() != qMetaTypeId<QDBusArgument>())
-        return value;
-    const QDBusArgument argument = value.value<QDBusArgument>();
-    switch (argument.currentType()) {
-    case QDBusArgument::MapType: {
-        QVariantMap map;
-        argument.beginMap();
-        while (!argument.atEnd()) {
-            QString key;
-            QDBusVariant entry;
-            argument.beginMapEntry();
-            argument >> key >> entry;
-            argument.endMapEntry();
-            map.insert(key, plainValue(entry.variant()));
-        }
-        argument.endMap();
-        return map;
-    }
-    case QDBusArgument::ArrayType: {
-        QVariantList list;
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            QDBusVariant entry;
-            argument >> entry;
-            list.append(plainValue(entry.variant()));
-        }
-        argument.endArray();
-        return list;
-    }
-    default:
-        return argument.asVariant();
-    }
-}
 
 QVariant unwrap(const QVariant &value)
 {
@@ -354,7 +316,7 @@ int printStats(QDBusConnection &bus, bool json, QTextStream &out, QTextStream &e
         err << "stirwell ctl: " << reply.errorName() << ": " << reply.errorMessage() << "\n";
         return 1;
     }
-    const QVariantMap figures = plainValue(reply.arguments().first()).toMap();
+    const QVariantMap figures = plainDBusValue(reply.arguments().first()).toMap();
     if (json) {
         out << QJsonDocument(QJsonObject::fromVariantMap(figures)).toJson(QJsonDocument::Compact) << "\n";
         return 0;

@@ -282,10 +282,11 @@ class EngineBusCase(unittest.TestCase):
         status = json.loads(self.ctl("status", "--json").stdout)
         self.assertEqual(set(status), {"text", "tooltip", "class", "alt", "percentage", "state",
                                        "seconds_remaining", "break_type", "pause_reasons", "streak_days",
-                                       "eye_break"})
+                                       "eye_break", "mode"})
         self.assertEqual(status["class"], "counting")
         self.assertEqual(status["pause_reasons"], [])
         self.assertIs(status["eye_break"], False)
+        self.assertEqual(status["mode"], "normal")
         self.assertRegex(status["text"], r"^\d+[ms]$")
         self.assertTrue(0 <= status["percentage"] <= 100)
 

@@ -64,8 +64,11 @@ class Stirwell:
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
-        for line in self.proc.stdout:
-            self.lines.append(line.rstrip("\n"))
+        try:
+            for line in self.proc.stdout:
+                self.lines.append(line.rstrip("\n"))
+        except ValueError:
+            pass  # closed by stop()
 
     def count(self, text):
         return sum(text in line for line in self.lines)
@@ -193,6 +196,40 @@ class PopoverTest(PopoverCase):
         app.gdbus("--dest", ENGINE[0], "--object-path", ENGINE[1], "--method", "com.stirwell.Engine1.TakeBreak")
         self.assertTrue(wait_until(lambda: app.count("-> breakActive"), 5), app.lines)
         self.assertTrue(wait_until(self.closed, 5), app.lines)
+
+    def test_the_commitment_page_commits_warrior_and_the_statistics_page_shows_a_break(self):
+        app = self.start()
+        engine_call = lambda method: app.gdbus("--dest", ENGINE[0], "--object-path", ENGINE[1], "--method",
+                                               f"com.stirwell.Engine1.{method}")
+        self.open_popover()
+        # Ctrl+2: the commitment page; Down from normal is warrior; Return
+        # is "Start my day".
+        self.xdotool("key", "ctrl+2")
+        self.assertTrue(wait_until(lambda: app.count("popover-precommit.png"), 5), app.lines)
+        self.xdotool("key", "Down")
+        self.xdotool("key", "Return")
+        self.assertTrue(wait_until(lambda: app.status().get("mode") == "warrior", 5), app.lines)
+        # Locked until 6 PM, local time.
+        locked = "true" if time.localtime().tm_hour < 18 else "false"
+        self.assertEqual(app.engine_property("CommitmentLocked"), locked)
+        # Warrior allows no pause: Ctrl+. is not on offer any more.
+        self.xdotool("key", "ctrl+period")
+        time.sleep(1)
+        self.assertEqual(app.status().get("state"), "counting")
+
+        # A whole break, then the statistics page.
+        self.assertEqual(engine_call("TakeBreak").returncode, 0)
+        self.assertTrue(wait_until(lambda: app.count("-> breakActive"), 5), app.lines)
+        self.assertTrue(wait_until(self.closed, 5), app.lines)
+        self.assertEqual(engine_call("EndBreak").returncode, 0)
+        self.assertTrue(wait_until(lambda: app.count("completed -> counting"), 30), app.lines)
+        self.open_popover()
+        self.xdotool("key", "ctrl+1")
+        self.assertTrue(wait_until(lambda: app.count("popover-stats.png"), 5), app.lines)
+        stats = json.loads(subprocess.run([BINARY, "ctl", "stats", "--json"], env=app.env, capture_output=True,
+                                          text=True, timeout=20).stdout)
+        self.assertEqual(stats["todayCompleted"], 1)
+        self.assertEqual(stats["streakDays"], 1)
 
 
 class EyeBreakTest(PopoverCase):
