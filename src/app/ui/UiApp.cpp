@@ -24,6 +24,13 @@ constexpr double kLingerSeconds = 10;
 // A break screen this close (real seconds of work left) keeps it running.
 constexpr double kImminentSeconds = 75;
 
+// Saves a capture and says where, for demos and tests.
+void saveScreenshot(const QImage &image, const QString &path)
+{
+    if (!image.isNull() && image.save(path))
+        QTextStream(stdout) << "screenshot " << path << Qt::endl;
+}
+
 } // namespace
 
 UiApp::UiApp(Runtime &runtime, const QDBusConnection &bus, UiOptions options, QObject *parent)
@@ -188,25 +195,26 @@ void UiApp::followEyeBreakPanel()
     m_eyeBreakPanel->show();
 }
 
+QString UiApp::capturePath(int number, const QString &name) const
+{
+    QDir().mkpath(m_options.captureDirectory);
+    return QDir(m_options.captureDirectory)
+        .filePath(QStringLiteral("%1-%2.png").arg(number, 2, 10, QLatin1Char('0')).arg(name));
+}
+
 void UiApp::captureSmallWindow(SmallWindow *window, const QString &name)
 {
     QQuickWindow *quick = window->window();
     if (!quick)
         return;
-    QDir().mkpath(m_options.captureDirectory);
-    const QString path = QDir(m_options.captureDirectory)
-                             .filePath(QStringLiteral("%1-%2.png")
-                                           .arg(++m_captureCount, 2, 10, QLatin1Char('0'))
-                                           .arg(QString(name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    const QString path = capturePath(++m_captureCount, QString(name).replace(QLatin1Char(' '), QLatin1Char('-')));
     // After a few frames: the page has its texts and the fade is done.
     m_smallWindowCapture = m_runtime.after(0.5 * m_engine.timeScale(), [this, window, path] {
         if (window != m_popover.get() && window != m_eyeBreakPanel.get())
             return;
         if (!window->isShown())
             return;
-        const QImage image = window->capture();
-        if (!image.isNull() && image.save(path))
-            QTextStream(stdout) << "screenshot " << path << Qt::endl;
+        saveScreenshot(window->capture(), path);
     });
 }
 
@@ -268,22 +276,15 @@ void UiApp::captureBreakScreens()
     const BreakState state = m_engine.state();
     if (!isOverlayVisible(state))
         return;
-    QDir().mkpath(m_options.captureDirectory);
     const QList<OverlayPanel *> panels = m_breakScreens->panels();
     ++m_captureCount;
     for (int i = 0; i < panels.size(); ++i) {
-        const QString path = QDir(m_options.captureDirectory)
-                                 .filePath(QStringLiteral("%1-%2-screen%3.png")
-                                               .arg(m_captureCount, 2, 10, QLatin1Char('0'))
-                                               .arg(rawValue(state))
-                                               .arg(i + 1));
+        const QString path = capturePath(m_captureCount, QStringLiteral("%1-screen%2").arg(rawValue(state)).arg(i + 1));
         OverlayPanel *panel = panels[i];
         auto save = [this, panel, path] {
             if (!m_breakScreens->panels().contains(panel))
                 return; // gone meanwhile
-            const QImage image = panel->capture();
-            if (!image.isNull() && image.save(path))
-                QTextStream(stdout) << "screenshot " << path << Qt::endl;
+            saveScreenshot(panel->capture(), path);
         };
         QQuickWindow *window = panel->window();
         // A window just shown has not been laid out yet: capture after its

@@ -73,6 +73,8 @@ private:
     [[nodiscard]] std::unique_ptr<SmallWindow> makeWindow(SmallWindow::Kind kind, const QString &file,
                                                           const QString &name);
     void captureSmallWindow(SmallWindow *window, const QString &name);
+    // "<capture dir>/NN-<name>.png", the directory made when missing.
+    [[nodiscard]] QString capturePath(int number, const QString &name) const;
     void bringForward();
     void engineVanished();
     // Exits once nothing has been shown for a while and nothing is about to.
